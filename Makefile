@@ -1,0 +1,54 @@
+# The two commands a station or a developer needs: `make demo` and `make test`.
+# Both install what is missing (Debian packages, as root), configure and build first.
+
+BUILD      ?= build
+FUZZ_BUILD ?= build-fuzz
+BUILD_TYPE ?= RelWithDebInfo
+JOBS       ?= $(shell nproc)
+CMAKE_FLAGS ?=
+ifeq ($(CI),true)
+CMAKE_FLAGS += -DKAVRO_WERROR=ON
+endif
+
+.PHONY: all deps configure build test unit-test fuzz fuzz-long bench demo format clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+# The fuzz targets' short runs first, then the unit and scenario tests (whose summary ends the output)' short runs (ASan+UBSan under clang).
+test: fuzz unit-test
+
+unit-test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DKAVRO_FUZZ=ON -DKAVRO_BENCH=OFF -DKAVRO_FUZZ_SECONDS=$(or $(FUZZ_SECONDS),15) >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	cd $(FUZZ_BUILD) && ctest --output-on-failure -L fuzz
+
+# A longer fuzz run by hand: make fuzz-long FUZZ_SECONDS=600
+fuzz-long:
+	$(MAKE) fuzz FUZZ_SECONDS=$(or $(FUZZ_SECONDS),600)
+
+bench: BUILD_TYPE = Release
+bench: BUILD = build-bench
+bench: build
+	@bash scripts/run-benchmarks.sh $(BUILD)/bin
+
+demo: build
+	@bash scripts/demo.sh $(BUILD)/bin
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD) $(FUZZ_BUILD) build-bench

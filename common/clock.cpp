@@ -1,0 +1,212 @@
+#include "common/clock.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace kavro {
+
+namespace {
+qint64 steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
+Clock::~Clock() = default;
+
+QDateTime Clock::now() const {
+    return QDateTime::fromMSecsSinceEpoch(nowMs());
+}
+
+qint64 Clock::realMsUntil(qint64 clockMs) const {
+    const qint64 left = clockMs - nowMs();
+    if (left <= 0)
+        return 0;
+    return static_cast<qint64>(std::ceil(static_cast<double>(left) / speed()));
+}
+
+bool Clock::waitUntil(qint64 clockMs, const std::atomic<bool>* cancel) const {
+    for (;;) {
+        if (cancel && cancel->load(std::memory_order_acquire))
+            return false;
+        const qint64 realMs = realMsUntil(clockMs);
+        if (realMs <= 0)
+            return true;
+        // Sleep in short slices so a cancel request is noticed promptly.
+        const qint64 slice = std::min<qint64>(realMs, 50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+    }
+}
+
+void Clock::WaitMs(int ms) const {
+    const qint64 target = nowMs() + ms;
+    for (;;) {
+        const qint64 realMs = realMsUntil(target);
+        if (realMs == 0)
+            return;
+        if (realMs < 0) {
+            // A stepped clock only moves when the test advances it; waiting here would hang.
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            return;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents,
+                                        static_cast<int>(std::min<qint64>(realMs, 10)));
+        if (realMsUntil(target) > 0)
+            QThread::msleep(1);
+    }
+}
+
+qint64 WallClock::nowMs() const {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+SimulatedClock::SimulatedClock(const QDateTime& start, double speed)
+    : m_startClockMs(start.toMSecsSinceEpoch()),
+      m_startRealNs(steadyNs()),
+      m_speed(speed > 0 ? speed : 1.0) {}
+
+qint64 SimulatedClock::nowMs() const {
+    const double elapsedRealMs = static_cast<double>(steadyNs() - m_startRealNs) / 1e6;
+    return m_startClockMs + static_cast<qint64>(std::floor(elapsedRealMs * m_speed));
+}
+
+SteppedClock::SteppedClock(const QDateTime& start) : m_nowMs(start.toMSecsSinceEpoch()) {}
+
+void SteppedClock::setNow(qint64 ms) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_nowMs.store(ms, std::memory_order_release);
+    }
+    m_changed.notify_all();
+}
+
+bool SteppedClock::waitUntil(qint64 clockMs, const std::atomic<bool>* cancel) const {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (cancel && cancel->load(std::memory_order_acquire))
+            return false;
+        if (m_nowMs.load(std::memory_order_acquire) >= clockMs)
+            return true;
+        m_changed.wait_for(lock, std::chrono::milliseconds(50));
+    }
+}
+
+qint64 SteppedClock::realMsUntil(qint64 clockMs) const {
+    return clockMs <= nowMs() ? 0 : -1;
+}
+
+void SteppedClock::registerTimer(ClockTimer* t) {
+    if (std::find(m_timers.begin(), m_timers.end(), t) == m_timers.end())
+        m_timers.push_back(t);
+}
+
+void SteppedClock::unregisterTimer(ClockTimer* t) {
+    m_timers.erase(std::remove(m_timers.begin(), m_timers.end(), t), m_timers.end());
+}
+
+void SteppedClock::advance(qint64 ms) {
+    const qint64 target = nowMs() + std::max<qint64>(ms, 0);
+    for (;;) {
+        ClockTimer* next = nullptr;
+        for (ClockTimer* t : m_timers) {
+            if (t->m_active && t->m_nextDueMs <= target &&
+                (!next || t->m_nextDueMs < next->m_nextDueMs))
+                next = t;
+        }
+        if (!next)
+            break;
+        if (next->m_nextDueMs > nowMs())
+            setNow(next->m_nextDueMs);
+        next->fire();
+        QCoreApplication::sendPostedEvents();
+    }
+    setNow(target);
+    QCoreApplication::sendPostedEvents();
+}
+
+void SteppedClock::setTime(const QDateTime& t) {
+    const qint64 shift = t.toMSecsSinceEpoch() - nowMs();
+    // Timers keep their distance from now, as real timers do when the wall clock is set.
+    for (ClockTimer* timer : m_timers)
+        if (timer->m_active)
+            timer->m_nextDueMs += shift;
+    setNow(t.toMSecsSinceEpoch());
+}
+
+ClockTimer::ClockTimer(Clock& clock, QObject* parent) : QObject(parent), m_clock(clock) {
+    if (!m_clock.drivesTimers()) {
+        m_realTimer = new QTimer(this);
+        m_realTimer->setSingleShot(true);
+        m_realTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_realTimer, &QTimer::timeout, this, &ClockTimer::fire);
+    }
+}
+
+ClockTimer::~ClockTimer() {
+    m_clock.unregisterTimer(this);
+}
+
+void ClockTimer::start() {
+    startAt(m_clock.nowMs() + m_intervalMs);
+}
+
+void ClockTimer::start(int clockMs) {
+    m_intervalMs = clockMs;
+    start();
+}
+
+void ClockTimer::startAt(qint64 firstMs) {
+    m_active = true;
+    m_nextDueMs = firstMs;
+    if (m_clock.drivesTimers())
+        m_clock.registerTimer(this);
+    else
+        armReal();
+}
+
+void ClockTimer::stop() {
+    m_active = false;
+    if (m_realTimer)
+        m_realTimer->stop();
+}
+
+void ClockTimer::armReal() {
+    const qint64 realMs = m_clock.realMsUntil(m_nextDueMs);
+    m_realTimer->start(static_cast<int>(std::clamp<qint64>(realMs, 0, 24 * 3600 * 1000)));
+}
+
+void ClockTimer::fire() {
+    if (!m_active)
+        return;
+    if (m_realTimer) {
+        // A real timer may wake a little early; re-arm rather than fire before the clock time.
+        if (m_clock.nowMs() < m_nextDueMs && m_clock.realMsUntil(m_nextDueMs) > 0) {
+            armReal();
+            return;
+        }
+    }
+    if (m_singleShot) {
+        m_active = false;
+    } else {
+        // Periodic timers keep their phase; a late wake-up does not push later shots back, and a
+        // long stall (or a clock jump) does not queue up a burst of shots.
+        m_nextDueMs += std::max(m_intervalMs, 1);
+        const qint64 now = m_clock.nowMs();
+        if (m_nextDueMs <= now && !m_clock.drivesTimers())
+            m_nextDueMs =
+                now + std::max(m_intervalMs, 1) - ((now - m_nextDueMs) % std::max(m_intervalMs, 1));
+        if (m_realTimer)
+            armReal();
+    }
+    emit timeout();
+}
+
+}  // namespace kavro

@@ -1,0 +1,139 @@
+#pragma once
+// The one source of "now" and of timers for the playout logic. Normal use is the wall clock; a
+// simulated clock (start time and speed) or a stepped clock (advanced by a test) lets a whole
+// programme day run in seconds while everything that reads the time or waits on it agrees.
+//
+// Thread rules: nowMs(), waitUntil() and interrupt-free reads are safe from any thread.
+// ClockTimer lives on the thread that created it (the main thread in the playout program).
+
+#include <QDateTime>
+#include <QObject>
+#include <QTimer>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+
+namespace kavro {
+
+class ClockTimer;
+
+class Clock {
+public:
+    virtual ~Clock();
+
+    // Milliseconds since the Unix epoch, in the clock's time.
+    virtual qint64 nowMs() const = 0;
+    // Local date-time of nowMs().
+    QDateTime now() const;
+
+    // Clock milliseconds that pass per real millisecond (1 for the wall clock). A stepped clock
+    // reports 0: it only moves when advanced.
+    virtual double speed() const = 0;
+
+    // Blocks the calling thread until the clock reads at least clockMs, or until `cancel`
+    // becomes true (checked at least every 50 real ms). Returns false when cancelled.
+    virtual bool waitUntil(qint64 clockMs, const std::atomic<bool>* cancel = nullptr) const;
+
+    // Real milliseconds until the clock reaches clockMs (0 when it already has; -1 for a stepped
+    // clock, whose future is unknown). Used to arm real timers.
+    virtual qint64 realMsUntil(qint64 clockMs) const;
+
+    // Keeps the calling thread's event loop running for ms clock milliseconds.
+    void WaitMs(int ms) const;
+
+protected:
+    friend class ClockTimer;
+    // Stepped clocks fire their timers themselves; others use real QTimers.
+    virtual bool drivesTimers() const { return false; }
+    virtual void registerTimer(ClockTimer*) {}
+    virtual void unregisterTimer(ClockTimer*) {}
+};
+
+class WallClock final : public Clock {
+public:
+    qint64 nowMs() const override;
+    double speed() const override { return 1.0; }
+};
+
+// Starts at a given local time and runs `speed` times faster than real time.
+class SimulatedClock final : public Clock {
+public:
+    SimulatedClock(const QDateTime& start, double speed);
+    qint64 nowMs() const override;
+    double speed() const override { return m_speed; }
+
+private:
+    qint64 m_startClockMs;
+    qint64 m_startRealNs;
+    double m_speed;
+};
+
+// Moves only when a test calls advance(); due ClockTimers fire in time order during advance(),
+// each seeing nowMs() equal to its own deadline.
+class SteppedClock final : public Clock {
+public:
+    explicit SteppedClock(const QDateTime& start);
+    qint64 nowMs() const override { return m_nowMs.load(std::memory_order_acquire); }
+    double speed() const override { return 0.0; }
+    bool waitUntil(qint64 clockMs, const std::atomic<bool>* cancel = nullptr) const override;
+    qint64 realMsUntil(qint64 clockMs) const override;
+
+    // Main thread only.
+    void advance(qint64 ms);
+    void setTime(const QDateTime& t);  // a jump (forwards or back); no timers fire
+
+protected:
+    bool drivesTimers() const override { return true; }
+    void registerTimer(ClockTimer* t) override;
+    void unregisterTimer(ClockTimer* t) override;
+
+private:
+    void setNow(qint64 ms);
+    std::atomic<qint64> m_nowMs;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::vector<ClockTimer*> m_timers;
+};
+
+// A timer in clock time: on the wall or simulated clock a QTimer whose interval is scaled by the
+// clock's speed; on a stepped clock fired by advance().
+class ClockTimer : public QObject {
+    Q_OBJECT
+public:
+    ClockTimer(Clock& clock, QObject* parent = nullptr);
+    ~ClockTimer() override;
+
+    void setInterval(int clockMs) { m_intervalMs = clockMs; }
+    int interval() const { return m_intervalMs; }
+    void setSingleShot(bool s) { m_singleShot = s; }
+    bool isActive() const { return m_active; }
+
+    // Starts with the first shot `interval` clock ms from now.
+    void start();
+    void start(int clockMs);
+    // Starts with the first shot at the clock time firstMs, then every interval.
+    void startAt(qint64 firstMs);
+    void stop();
+
+    // Clock time of the next shot (stepped clock bookkeeping).
+    qint64 nextDueMs() const { return m_nextDueMs; }
+
+signals:
+    void timeout();
+
+private:
+    friend class SteppedClock;
+    void fire();
+    void armReal();
+    Clock& m_clock;
+    QTimer* m_realTimer = nullptr;
+    int m_intervalMs = 1000;
+    bool m_singleShot = false;
+    bool m_active = false;
+    qint64 m_nextDueMs = 0;
+};
+
+}  // namespace kavro
