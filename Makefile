@@ -23,7 +23,8 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# The fuzz targets' short runs first, then the unit and scenario tests (whose summary ends the output)' short runs (ASan+UBSan under clang).
+# The fuzz targets' short runs (ASan+UBSan under clang) first, then the unit and scenario tests,
+# whose CTest summary ends the output.
 test: fuzz unit-test
 
 unit-test: build
