@@ -52,3 +52,24 @@ function(kavro_fuzzer name)
                 ${corpus} ${CMAKE_CURRENT_SOURCE_DIR}/seeds/${name})
     set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS fuzz)
 endfunction()
+
+# kavro_glob_module(NAME DEPS ...): a module library from every .cpp in its folder (not in
+# subfolders), so that parallel work on one module adds files without touching this list.
+function(kavro_glob_module name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    kavro_module(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+endfunction()
+
+# kavro_glob_tests(DEPS ...): every test_*.cpp in the folder becomes one test program, except
+# those the folder lists in SKIP because it declares them itself.
+function(kavro_glob_tests)
+    cmake_parse_arguments(ARG "" "" "DEPS;SKIP" ${ARGN})
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+    foreach(src ${tests})
+        get_filename_component(name ${src} NAME_WE)
+        if(NOT name IN_LIST ARG_SKIP)
+            kavro_test(${name} SOURCES ${src} DEPS ${ARG_DEPS})
+        endif()
+    endforeach()
+endfunction()
