@@ -29,9 +29,8 @@ int hexDigit(QChar c) {
 }  // namespace
 
 int CountFields(const QString& text, const QString& separator) {
-    if (separator.isEmpty())
-        return 1;
-    return static_cast<int>(text.count(separator)) + 1;
+    // Not QString::count, which also counts overlapping matches ("^^^" holds one "^^").
+    return static_cast<int>(fields(text, separator).size());
 }
 
 QString GetField(const QString& text, const QString& separator, int n) {

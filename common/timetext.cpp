@@ -80,9 +80,12 @@ QString BootTimeText(const QString& procStat) {
     QFile file(procStat);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    // /proc files report size 0, so read line by line rather than by size.
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
+    // /proc files report size 0 (atEnd() is true at once), so read lines until one is empty.
+    for (;;) {
+        const QByteArray raw = file.readLine();
+        if (raw.isEmpty())
+            break;
+        const QByteArray line = raw.trimmed();
         if (!line.startsWith("btime "))
             continue;
         bool ok = false;
