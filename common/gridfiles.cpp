@@ -143,7 +143,14 @@ void SaveGridToIni(IniFile& ini, const QString& section, const GridTable& grid) 
     for (int r = 0; r < grid.rowCount(); ++r) {
         const int n = std::snprintf(key, sizeof key, "Row%d=", r);
         lines.append(key, n);
+        const qsizetype valueAt = lines.size();
         appendRowLineGbk(grid, r, lines);
+        // A value's surrounding blanks are not part of it unless quoted (a row line never ends
+        // in one, but a padded serial number starts with them).
+        if (lines.size() > valueAt && (lines[valueAt] == ' ' || lines[valueAt] == '\t')) {
+            lines.insert(valueAt, '"');
+            lines.append('"');
+        }
         lines.append("\r\n", 2);
     }
     ini.replaceSectionLines(section, lines);
