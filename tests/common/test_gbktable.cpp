@@ -53,7 +53,8 @@ private slots:
     void compareFollowsGbkByteOrder_data() {
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
-        QTest::newRow("chinese not in unicode order") << QStringLiteral("啊") << QStringLiteral("一");
+        QTest::newRow("chinese not in unicode order")
+            << QStringLiteral("啊") << QStringLiteral("一");
         QTest::newRow("ascii before chinese") << QStringLiteral("z") << QStringLiteral("啊");
         QTest::newRow("prefix") << QStringLiteral("定时") << QStringLiteral("定时文件");
         QTest::newRow("same lead byte") << QStringLiteral("定") << QStringLiteral("订");

@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <sys/resource.h>
+#include <csignal>
 
 using namespace kavro;
 
@@ -67,14 +67,14 @@ QString randomCell(QRandomGenerator& rng) {
     const int n = rng.bounded(0, 12);
     for (int i = 0; i < n; ++i) {
         switch (rng.bounded(4)) {
-        case 0:
-            cell += kChinese[rng.bounded(kChinese.size())];
-            break;
-        case 1:
-            cell += QChar(static_cast<char16_t>(rng.bounded(0x20, 0x7F)));
-            break;
-        default:
-            cell += QChar(static_cast<char16_t>(rng.bounded('a', 'z' + 1)));
+            case 0:
+                cell += kChinese[rng.bounded(kChinese.size())];
+                break;
+            case 1:
+                cell += QChar(static_cast<char16_t>(rng.bounded(0x20, 0x7F)));
+                break;
+            default:
+                cell += QChar(static_cast<char16_t>(rng.bounded('a', 'z' + 1)));
         }
     }
     // No "^^" inside a cell and no caret at its end: neither can be stored.
@@ -104,14 +104,15 @@ private slots:
         QTest::addColumn<QStringList>("cells");
         QTest::newRow("short line leaves later columns empty")
             << "1^^a^^^^" << 5 << QStringList{"1", "a", "", "", ""};
-        QTest::newRow("two carets in a cell split it") << "x^^y^^" << 3 << QStringList{"x", "y", ""};
+        QTest::newRow("two carets in a cell split it")
+            << "x^^y^^" << 3 << QStringList{"x", "y", ""};
         QTest::newRow("trailing caret moves to the next cell")
             << "a^^^b^^" << 2 << QStringList{"a", "^b"};
         QTest::newRow("cells beyond the columns are dropped")
             << "a^^b^^c^^" << 2 << QStringList{"a", "b"};
         QTest::newRow("last cell without separator") << "a^^b" << 3 << QStringList{"a", "b", ""};
-        QTest::newRow("chinese cells") << "1^^定时文件播出^^^^" << 3
-                                       << QStringList{"1", "定时文件播出", ""};
+        QTest::newRow("chinese cells")
+            << "1^^定时文件播出^^^^" << 3 << QStringList{"1", "定时文件播出", ""};
         // 0xB05E is one character whose trail byte is a caret: no separator may start inside it.
         QTest::newRow("caret as gbk trail byte is no separator")
             << fromGbk("\xB0\x5E^b^^c^^") << 3 << QStringList{fromGbk("\xB0\x5E^b"), "c", ""};
@@ -342,10 +343,10 @@ private slots:
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QByteArray>("after");
         QTest::newRow("missing file is created") << QByteArray() << QByteArray("9^^x^^end^^\r\n");
-        QTest::newRow("whole lines") << QByteArray("1^^a^^\r\n")
-                                     << QByteArray("1^^a^^\r\n9^^x^^end^^\r\n");
-        QTest::newRow("cut-off line") << QByteArray("1^^a^^\r\n2^^b")
-                                      << QByteArray("1^^a^^\r\n2^^b\r\n9^^x^^end^^\r\n");
+        QTest::newRow("whole lines")
+            << QByteArray("1^^a^^\r\n") << QByteArray("1^^a^^\r\n9^^x^^end^^\r\n");
+        QTest::newRow("cut-off line")
+            << QByteArray("1^^a^^\r\n2^^b") << QByteArray("1^^a^^\r\n2^^b\r\n9^^x^^end^^\r\n");
         QTest::newRow("cut between cr and lf")
             << QByteArray("1^^a^^\r") << QByteArray("1^^a^^\r\n9^^x^^end^^\r\n");
     }
@@ -386,17 +387,17 @@ private slots:
         const GridTable g(2, 2);
         try {
             switch (kind) {
-            case 0:
-                SaveGridToText(g, target);
-                break;
-            case 1:
-                SaveGridToIni(target, "S", g);
-                break;
-            case 2:
-                WriteIniString(target, "S", "K", "V");
-                break;
-            default:
-                AppendLineToText(target, "x");
+                case 0:
+                    SaveGridToText(g, target);
+                    break;
+                case 1:
+                    SaveGridToIni(target, "S", g);
+                    break;
+                case 2:
+                    WriteIniString(target, "S", "K", "V");
+                    break;
+                default:
+                    AppendLineToText(target, "x");
             }
             QFAIL("no FileError");
         } catch (const FileError& e) {
