@@ -60,6 +60,9 @@ std::unique_ptr<Tables> buildTables() {
     }
     for (unsigned c = 1; c < 0x80; ++c)
         t->encode[c] = static_cast<uint16_t>(c);
+    for (unsigned i = 0; i < 128 * 256; ++i)
+        if (t->pair[i])
+            t->validPair[i / 64] |= uint64_t{1} << (i % 64);
     return t;
 }
 
@@ -129,49 +132,50 @@ QString decode(const char* data, qsizetype size, int* invalidCount) {
 }
 
 int countInvalid(const char* data, qsizetype size) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const auto* const end = p + size;
     const Tables* t = nullptr;
     int bad = 0;
-    qsizetype i = 0;
-    while (true) {
-        i = skipAscii(data, i, size);
-        if (i >= size)
+    while (p < end) {
+        while (end - p >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            if (w & 0x8080808080808080ull)
+                break;
+            p += 8;
+        }
+        if (p >= end)
             break;
+        const unsigned b = *p;
+        if (b < 0x80) {
+            ++p;
+            continue;
+        }
         if (!t)
             t = &tables();
-        const auto b = static_cast<unsigned char>(data[i]);
-        if (i + 1 < size && t->pair[(b - 0x80) * 256 + static_cast<unsigned char>(data[i + 1])]) {
-            i += 2;
-            continue;
+        if (p + 1 < end) {
+            const unsigned i = (b - 0x80) * 256 + p[1];
+            if ((t->validPair[i / 64] >> (i % 64)) & 1) {
+                p += 2;
+                continue;
+            }
         }
         if (!t->single[b - 0x80])
             ++bad;
-        ++i;
+        ++p;
     }
     return bad;
 }
 
-void encodeAppend(QStringView text, QByteArray& out, int* unmappableCount) {
+char* encodeInto(QStringView text, char* o, int* unmappableCount) {
     const qsizetype n = text.size();
     const char16_t* s = text.utf16();
     qsizetype i = 0;
-    while (i < n && s[i] < 0x80)
-        ++i;
-    if (i == n) {
-        // The common case: plain ASCII.
-        const qsizetype at = out.size();
-        out.resize(at + n);
-        char* o = out.data() + at;
-        for (qsizetype k = 0; k < n; ++k)
-            o[k] = static_cast<char>(s[k]);
-        return;
-    }
+    for (; i < n && s[i] < 0x80; ++i)
+        *o++ = static_cast<char>(s[i]);
+    if (i == n)
+        return o;
     const Tables& t = tables();
-    const qsizetype at = out.size();
-    out.resize(at + 2 * n);
-    char* const begin = out.data() + at;
-    char* o = begin;
-    for (qsizetype k = 0; k < i; ++k)
-        *o++ = static_cast<char>(s[k]);
     int bad = 0;
     for (; i < n; ++i) {
         const char16_t u = s[i];
@@ -193,9 +197,16 @@ void encodeAppend(QStringView text, QByteArray& out, int* unmappableCount) {
             *o++ = static_cast<char>(code & 0xFF);
         }
     }
-    out.resize(at + (o - begin));
     if (unmappableCount)
         *unmappableCount += bad;
+    return o;
+}
+
+void encodeAppend(QStringView text, QByteArray& out, int* unmappableCount) {
+    const qsizetype at = out.size();
+    out.resize(at + 2 * text.size());
+    char* const begin = out.data() + at;
+    out.resize(at + (encodeInto(text, begin, unmappableCount) - begin));
 }
 
 namespace {

@@ -20,6 +20,9 @@ struct Tables {
     // encode[u]: the GBK code of UTF-16 unit u: < 0x100 one byte, else lead << 8 | trail; 0 when
     // GBK cannot hold it (surrogates included).
     uint16_t encode[65536];
+    // Bit (lead - 0x80) * 256 + trail set when pair[] holds a character: a 4 KB copy of the
+    // validity that stays in the first-level cache while a whole file is checked.
+    uint64_t validPair[128 * 256 / 64];
 };
 const Tables& tables();
 
@@ -29,6 +32,8 @@ QString decode(const char* data, qsizetype size, int* invalidCount = nullptr);
 int countInvalid(const char* data, qsizetype size);
 // Appends the GBK form of text to out; characters GBK cannot hold become '?' (as toGbk()).
 void encodeAppend(QStringView text, QByteArray& out, int* unmappableCount = nullptr);
+// Writes the GBK form of text at out, which has room for 2 * text.size() bytes; returns the end.
+char* encodeInto(QStringView text, char* out, int* unmappableCount = nullptr);
 // Compares two texts by the byte order of their GBK forms (the order the stored files sort in),
 // without building them. Returns <0, 0 or >0.
 int compare(QStringView a, QStringView b);

@@ -4,6 +4,7 @@
 #include "common/gbktable.h"
 #include "common/inifile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -124,16 +125,31 @@ QStringList gbkLineToCells(const char* data, qsizetype size, int colCount) {
 }
 
 void appendRowLineGbk(const GridTable& grid, int row, QByteArray& out) {
-    if (grid.rowIsEmpty(row)) {
+    if (grid.rowIsBlank(row)) {
         for (int c = 0; c < grid.colCount(); ++c)
             out.append("^^", 2);
         return;
     }
-    const QStringList cells = grid.row(row);
+    const QStringList& cells = grid.rowCells(row);
+    qsizetype need = 0;
+    for (const QString& cell : cells)
+        need += 2 * cell.size() + 2;
+    const qsizetype at = out.size();
+    if (out.capacity() < at + need)
+        out.reserve(std::max(at + need, 2 * out.capacity()));
+    out.resize(at + need);
+    char* const begin = out.data() + at;
+    char* o = begin;
     for (const QString& cell : cells) {
-        appendCellGbk(cell, out);
-        out.append("^^", 2);
+        o = gbk::encodeInto(cell, o);
+        *o++ = '^';
+        *o++ = '^';
     }
+    // A row line is one line: line ends inside cells become blanks.
+    for (char* p = begin; p < o; ++p)
+        if (*p == '\r' || *p == '\n')
+            *p = ' ';
+    out.resize(o - out.constData());
 }
 
 void SaveGridToIni(IniFile& ini, const QString& section, const GridTable& grid) {
@@ -143,14 +159,15 @@ void SaveGridToIni(IniFile& ini, const QString& section, const GridTable& grid) 
     for (int r = 0; r < grid.rowCount(); ++r) {
         const int n = std::snprintf(key, sizeof key, "Row%d=", r);
         lines.append(key, n);
-        const qsizetype valueAt = lines.size();
-        appendRowLineGbk(grid, r, lines);
         // A value's surrounding blanks are not part of it unless quoted (a row line never ends
         // in one, but a padded serial number starts with them).
-        if (lines.size() > valueAt && (lines[valueAt] == ' ' || lines[valueAt] == '\t')) {
-            lines.insert(valueAt, '"');
+        const QString first = grid.rowIsBlank(r) ? QString() : grid.rowCells(r).front();
+        const bool quote = first.startsWith(u' ') || first.startsWith(u'\t');
+        if (quote)
             lines.append('"');
-        }
+        appendRowLineGbk(grid, r, lines);
+        if (quote)
+            lines.append('"');
         lines.append("\r\n", 2);
     }
     ini.replaceSectionLines(section, lines);

@@ -51,6 +51,13 @@ public:
     void clearRow(int r);
     // True when every cell of the row is empty (cheap for rows never written).
     bool rowIsEmpty(int r) const;
+    // True for a row that holds no cells at all yet (never written, or cleared): cheaper than
+    // rowIsEmpty, and false for rows whose cells are all empty texts.
+    bool rowIsBlank(int r) const {
+        return r < 0 || r >= rowCount() || (m_rows[r].cells.isEmpty() && m_rows[r].length < 0);
+    }
+    // The cells of row r (0 <= r < rowCount()) without a copy; valid until the table changes.
+    const QStringList& rowCells(int r) const { return expanded(r); }
 
     // Row r takes its cells from the GBK row line bytes[offset, offset + length), split by the
     // column count of this moment (cells beyond it are dropped, missing ones are empty). The
