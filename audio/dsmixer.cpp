@@ -433,7 +433,7 @@ void TcbDSMixerChannel::OpenFile(const QString& fileName) {
     m_format = TWaveFormat();
     if (fileName.isEmpty())
         return;
-    auto reader = std::make_unique<TcbAudioFileReader>(fileName);
+    auto reader = std::make_unique<TcbAudioFileReader>(fileName, m_readerOptions);
     const std::int64_t length = reader->Duration() / 10000;
     const TWaveFormat& f = reader->Format();
     // A live stream has no length and plays until the server stops sending.

@@ -169,6 +169,8 @@ public:
     // "Invalid number of bits per sample.".
     void OpenFile(const QString& fileName);
     void CloseFile();
+    // Network timeouts for the next OpenFile of a stream address.
+    void SetReaderOptions(const TAudioReaderOptions& options) { m_readerOptions = options; }
 
     // Play from the position (or continue after Pause). Throws EAudioError "No file opened",
     // EAbort when the device cannot be opened, EAudioReadError from the first fill.
@@ -265,6 +267,7 @@ private:
     TPositionTimes m_positions;
     TWaveFormat m_format;
     QString m_fileName;
+    TAudioReaderOptions m_readerOptions;
 
     std::uint32_t m_bufferSize = 0;
     std::uint32_t m_endThreshold = 0;
