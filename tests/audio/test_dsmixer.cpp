@@ -600,9 +600,11 @@ private slots:
         rig.run(300);
         QCOMPARE(spy.count(), 0);
         const Wav w = rig.finish();
-        const auto runs = loudRuns(w);
-        QCOMPARE(int(runs.size()), 2);
-        QCOMPARE(rampAt(w, runs[1].first), 0);
+        // The reopened device may follow on without a silent period: look for the ramp's start.
+        int starts = 0;
+        for (std::int64_t i = 0; i < w.frames(); ++i)
+            starts += w.at(i, 0) != 0 && rampAt(w, i) == 0;
+        QCOMPARE(starts, 2);
     }
 
     void playingDataShowsTheQueuedAudio() {
