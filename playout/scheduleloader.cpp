@@ -96,9 +96,12 @@ void ScheduleLoader::LoadChannelSchedule(TChannel& c) {
     c.label = ChannelLabelText(c);
 
     // The audit gate: an unaudited schedule shows but never plays unless the station allows it.
+    // The word is written only over a channel that could otherwise play: "禁用" and "不能使用"
+    // are the stronger reasons and must stay visible (and keep btnEnable from acting on them).
     if (!m_settings.chkPlayNoAuditor() && c.auditor.trimmed().isEmpty()) {
+        if (c.usable)
+            m_devices.setState(c.number, kStateNotAudited);
         c.usable = false;
-        m_devices.setState(c.number, kStateNotAudited);
     }
 
     if (c.usable && m_settings.chkGG().at(c.number - 1) == QLatin1Char('1') && mergeAds)

@@ -203,6 +203,22 @@ private slots:
         QCOMPARE(devices.state(3), state);
         QCOMPARE(c.entryCount, 2);  // shown even when it may not play
     }
+
+    void auditGateKeepsTheStrongerStateWord() {
+        test::StationFixture st;
+        st.set("START", "chkPlayNoAuditor", "NO");
+        SteppedClock clock(at("2026-05-06 12:00:00"));
+        KavroSettings settings(st.ini());
+        DeviceTable devices;
+        devices.setState(3, kStateNoDevice);
+        GridTable seasonTable;
+        ScheduleLoader loader(clock, settings, devices, seasonTable, st.path());
+        TChannel c;
+        c.number = 3;
+        c.usable = false;  // its device is missing
+        loader.LoadChannelSchedule(c);
+        QCOMPARE(devices.state(3), kStateNoDevice);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestScheduleChoice)
