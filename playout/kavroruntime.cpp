@@ -1,5 +1,6 @@
 #include "playout/kavroruntime.h"
 
+#include "common/stationpaths.h"
 #include "playout/kavrosettings.h"
 #include "playout/placeholderoutputs.h"
 
@@ -22,12 +23,8 @@ QString TooFewDevicesMessage() {
 
 KavroRuntime PrepareKavroRuntime(const KavroOptions& o, const QString& binDir) {
     KavroRuntime rt;
-    QString home = o.home;
-    if (home.isEmpty())
-        home = QString::fromLocal8Bit(qgetenv("KAVRO_HOME"));
-    if (home.isEmpty())
-        home = binDir;
-    home = QFileInfo(home).absoluteFilePath();
+    const QString home =
+        StationFolder(o.home, QString::fromLocal8Bit(qgetenv("KAVRO_HOME")), binDir);
     if (!QFileInfo(home).isDir()) {
         if (!QDir().mkpath(home)) {
             rt.error =
@@ -47,7 +44,7 @@ KavroRuntime PrepareKavroRuntime(const KavroOptions& o, const QString& binDir) {
     }
 
     // Virtual devices: the command line wins over Kavro.INI.
-    KavroSettings settings(QDir(home).filePath(QStringLiteral("Kavro.INI")));
+    KavroSettings settings(StationFile(home, QStringLiteral("Kavro.INI")));
     int virtualCount = o.virtualDevices >= 0 ? o.virtualDevices : settings.VirtualDevices();
     QString airCheck = !o.airCheckDir.isEmpty() ? o.airCheckDir : settings.AirCheckDir();
     if (!airCheck.isEmpty()) {

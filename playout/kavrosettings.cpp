@@ -1,9 +1,18 @@
 #include "playout/kavrosettings.h"
 
 #include "common/inifile.h"
+#include "common/stationpaths.h"
 #include "common/timetext.h"
 
+#include <QDir>
+
 namespace kavro {
+
+QString StationFile(const QString& stationDir, const QString& name) {
+    const QString exact = QDir(stationDir).filePath(name);
+    const QString found = FindPathIgnoringCase(QDir(stationDir).absoluteFilePath(name));
+    return found.isEmpty() ? exact : found;
+}
 
 KavroSettings::KavroSettings(const QString& iniPath) : m_path(iniPath) {}
 
@@ -45,7 +54,7 @@ int KavroSettings::readTimeSeconds(const QString& section, const QString& key,
     const QString v = readString(section, key);
     if (v.trimmed().isEmpty())
         return defSeconds;
-    return TimeToSeconds(v);
+    return static_cast<int>(TimeToSeconds(v));
 }
 
 void KavroSettings::writeString(const QString& section, const QString& key, const QString& value) {

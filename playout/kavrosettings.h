@@ -12,6 +12,10 @@
 
 namespace kavro {
 
+// A fixed file of the station folder: the exact name, else a file whose name differs only in
+// letter case (KAVRO.INI copied from a Windows station), else the exact name for creating it.
+QString StationFile(const QString& stationDir, const QString& name);
+
 class KavroSettings {
 public:
     explicit KavroSettings(const QString& iniPath);

@@ -2,7 +2,9 @@
 
 #include "common/fileerror.h"
 #include "common/gridfiles.h"
+#include "common/stationpaths.h"
 #include "common/textcodec.h"
+#include "common/texthelpers.h"
 #include "common/timetext.h"
 
 #include <QCoreApplication>
@@ -27,7 +29,7 @@ PlayoutEngine::PlayoutEngine(Clock& clock, OutputEngine& outputs, const PlayoutP
     : QObject(parent),
       m_clock(clock),
       m_paths(paths),
-      m_settings(QDir(paths.stationDir).filePath(QStringLiteral("Kavro.INI"))),
+      m_settings(StationFile(paths.stationDir, QStringLiteral("Kavro.INI"))),
       m_log(std::make_unique<OperationLog>(clock, m_settings, paths.stationDir)),
       m_seasons(3, 5),
       m_outputs(outputs, m_devices, m_channels),
@@ -42,6 +44,8 @@ PlayoutEngine::PlayoutEngine(Clock& clock, OutputEngine& outputs, const PlayoutP
         ShapeScheduleGrid(m_channels[n - 1].schedule);
     }
     ShapeSeasonTable(m_seasons);
+    // Stations moved from other systems have "DATA\\节目表.w01" and the like.
+    m_loader.probe = [](const QString& path) { return FindPathIgnoringCase(path); };
     m_editor->log = [this](const QString& m) { LogOperation(m); };
     m_loader.onError = [this](const QString& m) {
         LogOperation(QStringLiteral("节目表读取失败:") + m);
@@ -67,7 +71,7 @@ void PlayoutEngine::setHeadless(bool on) {
 }
 
 QString PlayoutEngine::stationFile(const QString& relative) const {
-    return QDir(m_paths.stationDir).filePath(relative);
+    return StationFile(m_paths.stationDir, relative);
 }
 
 void PlayoutEngine::progress(const QString& text) {
@@ -337,14 +341,8 @@ void PlayoutEngine::setUseSeason(bool on) {
 
 void PlayoutEngine::SaveSeasonTable() {
     for (int r = 1; r < m_seasons.rowCount(); ++r)
-        for (int c = 1; c <= 2; ++c) {
-            // Month and day each padded to two digits: "5-3" is saved as "05-03".
-            const QStringList parts = m_seasons.cell(c, r).split(QLatin1Char('-'));
-            auto pad = [](const QString& s) {
-                return s.trimmed().rightJustified(2, QLatin1Char('0'));
-            };
-            m_seasons.setCell(c, r, pad(parts.value(0)) + QLatin1Char('-') + pad(parts.value(1)));
-        }
+        for (int c = 1; c <= 2; ++c)
+            m_seasons.setCell(c, r, ZeroPadMonthDay(m_seasons.cell(c, r)));
     SaveGridToText(m_seasons, stationFile(QStringLiteral("换季时间.TXT")));
 }
 

@@ -45,7 +45,7 @@ void BuildTimedEntryList(TChannel& c) {
         const QString start = c.schedule.cell(kColStartTime, r).trimmed();
         if (start.isEmpty())
             continue;
-        c.timedSeconds.append(TimeToSeconds(start));
+        c.timedSeconds.append(static_cast<int>(TimeToSeconds(start)));
         c.timedRows.append(r);
     }
 }

@@ -17,9 +17,9 @@ ScheduleAxis ScheduleGraphAxis(const GridTable& g) {
         const QString est = g.cell(kColEstStart, r).trimmed();
         if (est.isEmpty())
             continue;
-        const int s = TimeToSeconds(est);
+        const int s = static_cast<int>(TimeToSeconds(est));
         lo = std::min(lo, s);
-        hi = std::max(hi, s + TimeToSeconds(g.cell(kColLength, r)));
+        hi = std::max(hi, s + static_cast<int>(TimeToSeconds(g.cell(kColLength, r))));
     }
     if (lo == INT_MAX)
         return {};
@@ -51,8 +51,8 @@ void ScheduleGraphView::paintEvent(QPaintEvent*) {
         const QString est = m_schedule->cell(kColEstStart, r).trimmed();
         if (est.isEmpty())
             continue;
-        const int s = TimeToSeconds(est);
-        const int len = TimeToSeconds(m_schedule->cell(kColLength, r));
+        const int s = static_cast<int>(TimeToSeconds(est));
+        const int len = static_cast<int>(TimeToSeconds(m_schedule->cell(kColLength, r)));
         const int x = 10 + static_cast<int>((s - axis.start) / span * w);
         const int bw = std::max(2, static_cast<int>(len / span * w));
         const int y = 24 + (lane++ % 4) * 26;

@@ -1,4 +1,5 @@
 #include "common/gridfiles.h"
+#include "common/stationpaths.h"
 #include "playout/devicetable.h"
 #include "playout/kavrosettings.h"
 #include "playout/schedulechoice.h"
@@ -121,6 +122,17 @@ private slots:
         const ScheduleChoice c = ChooseScheduleFile(st.file("Data"), 2, day, season);
         QCOMPARE(QFileInfo(c.path).fileName(), expected);
         QCOMPARE(c.found, !files.isEmpty());
+    }
+
+    void scheduleInAnotherLetterCaseIsFound() {
+        test::StationFixture st;
+        QFile f(st.file("Data/节目表.w02"));  // copied from a Windows station
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const ScheduleChoice c =
+            ChooseScheduleFile(st.file("Data"), 2, QDate(2026, 5, 6), {},
+                               [](const QString& p) { return FindPathIgnoringCase(p); });
+        QVERIFY(c.found);
+        QCOMPARE(c.path, st.file("Data/节目表.w02"));
     }
 
     void loaderReadsLoadTimeAndShapesTheSchedule() {
