@@ -206,6 +206,11 @@ QString TAudioDeviceList::Name(int index) const {
     return m_devices[std::size_t(index)].name;
 }
 
+void TAudioDeviceList::SetName(int index, const QString& name) {
+    if (index >= 0 && index < Count())
+        m_devices[std::size_t(index)].name = name;
+}
+
 QStringList TAudioDeviceList::Names() const {
     QStringList names;
     for (const auto& d : m_devices)

@@ -53,6 +53,9 @@ public:
     QString Name(int index) const;
     QStringList Names() const;
     const TAudioDeviceInfo& At(int index) const { return m_devices.at(std::size_t(index)); }
+    // Gives a device the name the station's device table knows it by (a virtual device standing
+    // in for a card). Out-of-range indexes are ignored.
+    void SetName(int index, const QString& name);
 
 private:
     std::vector<TAudioDeviceInfo> m_devices;

@@ -1,14 +1,24 @@
 #include "playout/channeloutputs.h"
 
+#include "audio/audioerrors.h"
+
 namespace kavro {
 
-ChannelOutputs::ChannelOutputs(OutputEngine& engine, DeviceTable& devices,
+ChannelOutputs::ChannelOutputs(const TAudioDeviceList& list, Clock& clock, DeviceTable& devices,
                                std::array<TChannel, kChannelCount>& channels)
-    : m_engine(engine), m_devices(devices), m_channels(channels) {}
+    : m_list(list), m_clock(clock), m_devices(devices), m_channels(channels) {}
 
 bool ChannelOutputs::FillDeviceList() {
-    m_deviceList = DeviceListTexts(m_engine.deviceNames());
+    m_deviceList = DeviceListTexts(m_list.Names());
     return m_deviceList.size() >= 2;
+}
+
+void ChannelOutputs::BindVirtualDefaults() {
+    for (int i = 0; i < m_list.Count(); ++i)
+        if (!m_list.At(i).isVirtual())
+            return;
+    for (int n = 1; n <= kChannelCount && n < m_deviceList.size(); ++n)
+        m_devices.grid().setCell(kDevColDevice, n, m_deviceList[n]);
 }
 
 void ChannelOutputs::SetUpChannel(int n, bool reinitialise) {
@@ -29,33 +39,46 @@ void ChannelOutputs::SetUpChannel(int n, bool reinitialise) {
     c.relayParameters = m_devices.relayParameters(n);
 
     if (!c.mixer)
-        c.mixer = m_engine.createMixer();
-    c.mixer->setDeviceIndex(c.deviceIndex);
+        c.mixer = std::make_unique<TcbDSMixer>(m_list, m_clock);
+    if (c.mixer->DeviceIndex() != c.deviceIndex) {
+        // A new device takes effect at the next open.
+        c.mixer->Close();
+        c.mixer->SetDeviceIndex(c.deviceIndex);
+    }
     for (int p = 0; p < kPlayerCount; ++p) {
         if (!c.players[p]) {
-            c.players[p] = c.mixer->createPlayer();
+            c.players[p] = new TcbDSMixerChannel(*c.mixer);
             // Attached once, at creation: later set-ups must not stack duplicate handlers.
-            QObject::connect(c.players[p], &OutputPlayer::playEnd, c.players[p],
-                             [this, n, p](OutputPlayer*) {
+            QObject::connect(c.players[p], &TcbDSMixerChannel::OnPlayEnd, c.players[p],
+                             [this, n, p](TcbDSMixerChannel*) {
                                  if (onPlayEnd)
                                      onPlayEnd(n, p);
                              });
         }
-        OutputPlayer* player = c.players[p];
-        player->setTag(n - 1);
+        TcbDSMixerChannel* player = c.players[p];
+        player->SetTag(n - 1);
         c.pans[p] = 0;
-        player->setLoop(false);
-        if ((reinitialise && player->isPlaying()) || !c.usable)
-            player->stop();
+        player->SetLoop(false);
+        if ((reinitialise && player->State() == csPlaying) || !c.usable)
+            player->Stop();
+    }
+    if (c.usable && !c.mixer->IsOpen()) {
+        try {
+            c.mixer->Open();
+        } catch (const EAbort& e) {
+            if (onError)
+                onError(ChannelText(n) + QStringLiteral("声卡设备无法打开:") +
+                        QString::fromUtf8(e.what()));
+        }
     }
 }
 
 void ChannelOutputs::StopChannel(int n) {
     if (n < 1 || n > kChannelCount)
         return;
-    for (OutputPlayer* p : m_channels[n - 1].players)
+    for (TcbDSMixerChannel* p : m_channels[n - 1].players)
         if (p)
-            p->stop();
+            p->Stop();
 }
 
 }  // namespace kavro

@@ -6,8 +6,8 @@
 //
 // Main thread only.
 
+#include "audio/outputdevice.h"
 #include "playout/devicetable.h"
-#include "playout/outputengine.h"
 #include "playout/tchannel.h"
 
 #include <QStringList>
@@ -19,15 +19,24 @@ namespace kavro {
 
 class ChannelOutputs {
 public:
-    ChannelOutputs(OutputEngine& engine, DeviceTable& devices,
+    // The device list and the clock must outlive this object and the channels' mixers.
+    ChannelOutputs(const TAudioDeviceList& list, Clock& clock, DeviceTable& devices,
                    std::array<TChannel, kChannelCount>& channels);
 
-    // Reads the engine's device list. False when it has fewer than two entries: the playout
+    // Reads the device list. False when it has fewer than two entries: the playout
     // program cannot run (entry 0 is only the system default, which is one of the others).
     bool FillDeviceList();
+    // A station that has no device table yet and only virtual devices (a headless server, a
+    // test station): channel n is bound to device n in memory, so the station plays and its
+    // air-check records without an editor having written the table. Nothing is written.
+    void BindVirtualDefaults();
     // "(00)name", "(01)name", ... as the selectors show them.
     const QStringList& deviceList() const { return m_deviceList; }
 
+    // Binds the channel's mixer (created on first use, with its three players) to the device its
+    // table row names. A usable channel's device is opened at once, so an air-check recording
+    // runs from the start and its time line matches the clock; a device that cannot be opened
+    // is reported through onError and opened again when a player first plays.
     void SetUpChannel(int channel, bool reinitialise);
 
     // Stops the three players of a channel (disable, shutdown).
@@ -35,9 +44,11 @@ public:
 
     // Where the players' end-of-play events go: (channel 1..8, player role).
     std::function<void(int channel, int player)> onPlayEnd;
+    std::function<void(const QString& message)> onError;
 
 private:
-    OutputEngine& m_engine;
+    const TAudioDeviceList& m_list;
+    Clock& m_clock;
     DeviceTable& m_devices;
     std::array<TChannel, kChannelCount>& m_channels;
     QStringList m_deviceList;

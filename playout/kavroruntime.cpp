@@ -1,8 +1,8 @@
 #include "playout/kavroruntime.h"
 
+#include "audio/audioerrors.h"
 #include "common/stationpaths.h"
 #include "playout/kavrosettings.h"
-#include "playout/placeholderoutputs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +19,19 @@ QString TooFewDevicesMessage() {
         "record what goes to air), or put\n"
         "  [Audio]\n  VirtualDevices=9\n  AirCheckDir=aircheck\n"
         "into Kavro.INI in the station folder.");
+}
+
+TAudioDeviceList VirtualStationDevices(int count, const QString& airCheckDir) {
+    QStringList texts;
+    for (int i = 0; i < count; ++i)
+        texts << (airCheckDir.isEmpty()
+                      ? QStringLiteral("null")
+                      : QStringLiteral("wav:") +
+                            QDir(airCheckDir).filePath(QString::asprintf("device-%02d.wav", i)));
+    TAudioDeviceList list = TAudioDeviceList::VirtualOnly(texts);
+    for (int i = 0; i < count; ++i)
+        list.SetName(i, QStringLiteral("虚拟声卡") + QString::number(i + 1));
+    return list;
 }
 
 KavroRuntime PrepareKavroRuntime(const KavroOptions& o, const QString& binDir) {
@@ -55,10 +68,13 @@ KavroRuntime PrepareKavroRuntime(const KavroOptions& o, const QString& binDir) {
             return rt;
         }
     }
-    QStringList names;
-    if (virtualCount > 0)
-        names = PlaceholderOutputEngine::VirtualDeviceNames(virtualCount);
-    rt.outputs = std::make_unique<PlaceholderOutputEngine>(names);
+    try {
+        rt.devices = virtualCount > 0 ? VirtualStationDevices(virtualCount, airCheck)
+                                      : TAudioDeviceList::WithSystemDevices();
+    } catch (const EAbort& e) {
+        rt.error = QStringLiteral("声卡设备列表无法建立 (cannot list the output devices): ") +
+                   QString::fromUtf8(e.what());
+    }
     return rt;
 }
 

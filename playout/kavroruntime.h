@@ -6,9 +6,9 @@
 //
 // Main thread only.
 
+#include "audio/outputdevice.h"
 #include "common/clock.h"
 #include "playout/kavrooptions.h"
-#include "playout/outputengine.h"
 #include "playout/playoutengine.h"
 
 #include <memory>
@@ -18,13 +18,18 @@ namespace kavro {
 struct KavroRuntime {
     PlayoutPaths paths;
     std::unique_ptr<Clock> clock;
-    std::unique_ptr<OutputEngine> outputs;
+    TAudioDeviceList devices;
     QStringList notices;  // things the station should hear about (a folder created ...)
     QString error;        // not empty: the program cannot start
 };
 
 // binDir is the folder of the running program.
 KavroRuntime PrepareKavroRuntime(const KavroOptions& options, const QString& binDir);
+
+// The virtual device list of a station without sound cards: count devices named "虚拟声卡1" …,
+// recording to airCheckDir/device-NN.wav (NN the device index) when airCheckDir is not empty,
+// else discarding.
+TAudioDeviceList VirtualStationDevices(int count, const QString& airCheckDir);
 
 // The message for fewer than two output devices: what happened and how to go on.
 QString TooFewDevicesMessage();

@@ -24,15 +24,15 @@ void printLine(const QString& line) {
 }
 }  // namespace
 
-PlayoutEngine::PlayoutEngine(Clock& clock, OutputEngine& outputs, const PlayoutPaths& paths,
-                             QObject* parent)
+PlayoutEngine::PlayoutEngine(Clock& clock, const TAudioDeviceList& devices,
+                             const PlayoutPaths& paths, QObject* parent)
     : QObject(parent),
       m_clock(clock),
       m_paths(paths),
       m_settings(StationFile(paths.stationDir, QStringLiteral("Kavro.INI"))),
       m_log(std::make_unique<OperationLog>(clock, m_settings, paths.stationDir)),
       m_seasons(3, 5),
-      m_outputs(outputs, m_devices, m_channels),
+      m_outputs(devices, clock, m_devices, m_channels),
       m_loader(clock, m_settings, m_devices, m_seasons, paths.stationDir),
       m_editor(new EditorLauncher(QDir(paths.binDir).filePath(QStringLiteral("Corvane")),
                                   paths.stationDir, this)),
@@ -47,6 +47,7 @@ PlayoutEngine::PlayoutEngine(Clock& clock, OutputEngine& outputs, const PlayoutP
     // Stations moved from other systems have "DATA\\节目表.w01" and the like.
     m_loader.probe = [](const QString& path) { return FindPathIgnoringCase(path); };
     m_editor->log = [this](const QString& m) { LogOperation(m); };
+    m_outputs.onError = [this](const QString& m) { LogOperation(m); };
     m_loader.onError = [this](const QString& m) {
         LogOperation(QStringLiteral("节目表读取失败:") + m);
     };
@@ -167,6 +168,8 @@ StartupResult PlayoutEngine::Startup() {
         progress(e.message());
         m_devices.shape();
     }
+    if (!m_settings.sectionExists(QStringLiteral("DeviceID")))
+        m_outputs.BindVirtualDefaults();
     emit startupStep(StartupStep::DeviceTableLoaded);
 
     progress(QStringLiteral("正在创建系统参数设置模块..."));

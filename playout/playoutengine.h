@@ -77,7 +77,8 @@ struct PlayoutPaths {
 class PlayoutEngine : public QObject {
     Q_OBJECT
 public:
-    PlayoutEngine(Clock& clock, OutputEngine& outputs, const PlayoutPaths& paths,
+    // The device list and the clock must outlive the engine.
+    PlayoutEngine(Clock& clock, const TAudioDeviceList& devices, const PlayoutPaths& paths,
                   QObject* parent = nullptr);
     ~PlayoutEngine() override;
 

@@ -5,8 +5,9 @@
 //
 // Main thread only.
 
+#include "audio/dsmixer.h"
 #include "common/gridtable.h"
-#include "playout/outputengine.h"
+#include "playout/programmestate.h"
 
 #include <QDate>
 #include <QList>
@@ -51,8 +52,8 @@ struct TChannel {
     // Device binding.
     int deviceIndex = 0;
     bool usable = false;
-    std::unique_ptr<OutputMixer> mixer;
-    std::array<OutputPlayer*, kPlayerCount> players{};  // owned by the mixer
+    std::unique_ptr<TcbDSMixer> mixer;
+    std::array<TcbDSMixerChannel*, kPlayerCount> players{};  // owned by the mixer
     std::array<int, kPlayerCount> volumes{};
     std::array<int, kPlayerCount> pans{};
     // The line-in relay player (created from the device table's relay parameters) joins here
@@ -74,6 +75,9 @@ struct TChannel {
 
     // Cleared on every schedule load; the scheduler's pre-fade keeps its state here.
     bool preFaded = false;
+
+    // What the channel plays (entry player, scheduler, time signals).
+    ChannelPlayState play;
 };
 
 }  // namespace kavro

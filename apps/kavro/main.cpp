@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    PlayoutEngine engine(*rt.clock, *rt.outputs, rt.paths);
+    PlayoutEngine engine(*rt.clock, rt.devices, rt.paths);
     engine.setHeadless(options.headless);
     std::unique_ptr<TFrmPlay> window;
     if (!options.headless) {

@@ -1,7 +1,7 @@
 // Takes the README's picture of the playout window: starts the window on a station (virtual
 // devices, a fixed simulated time) and saves what it shows. Run under Xvfb:
 //   xvfb-run -s "-screen 0 1600x900x24" kavro-screenshot STATION OUT.png
-#include "playout/placeholderoutputs.h"
+#include "playout/kavroruntime.h"
 #include "playout/playoutengine.h"
 #include "playout/windows/tfrmplay.h"
 
@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
     }
     qputenv("KAVRO_BLOCK", "kavro-screenshot");
     SimulatedClock clock(QDateTime(QDate(2026, 5, 6), QTime(7, 29, 50)), 1.0);
-    PlaceholderOutputEngine outputs(PlaceholderOutputEngine::VirtualDeviceNames(9));
-    PlayoutEngine engine(clock, outputs,
+    const TAudioDeviceList devices = VirtualStationDevices(9, QString());
+    PlayoutEngine engine(clock, devices,
                          {QString::fromLocal8Bit(argv[1]), QCoreApplication::applicationDirPath()});
     TFrmPlay window(engine);
     if (window.FormCreate() != StartupResult::Started)

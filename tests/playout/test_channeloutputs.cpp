@@ -1,6 +1,6 @@
 #include "playout/channeloutputs.h"
 #include "playout/devicetable.h"
-#include "playout/placeholderoutputs.h"
+#include "playout/kavroruntime.h"
 
 #include <QTest>
 
@@ -8,7 +8,7 @@ using namespace kavro;
 
 namespace {
 QStringList names(int n) {
-    return PlaceholderOutputEngine::VirtualDeviceNames(n);
+    return VirtualStationDevices(n, QString()).Names();
 }
 }  // namespace
 
@@ -39,7 +39,8 @@ private slots:
     }
 
     void setUpMarksMissingAndDisabledChannels() {
-        PlaceholderOutputEngine engine(names(4));
+        SteppedClock clock(QDateTime(QDate(2026, 5, 6), QTime(6, 0)));
+        const TAudioDeviceList list = VirtualStationDevices(4, QString());
         DeviceTable table;
         std::array<TChannel, kChannelCount> channels;
         table.grid().setCell(kDevColDevice, 1, "(01)虚拟声卡1");
@@ -47,13 +48,16 @@ private slots:
         table.grid().setCell(kDevColDevice, 3, "(06)不存在");
         table.grid().setCell(kDevColDevice, 4, "(02)虚拟声卡2");
         table.setState(4, kStateDisabled);
-        ChannelOutputs outputs(engine, table, channels);
+        ChannelOutputs outputs(list, clock, table, channels);
         QVERIFY(outputs.FillDeviceList());
         for (int n = 1; n <= 4; ++n)
             outputs.SetUpChannel(n, false);
 
         QVERIFY(channels[0].usable);
-        QCOMPARE(channels[0].mixer->deviceIndex(), 1);
+        QCOMPARE(channels[0].mixer->DeviceIndex(), 1);
+        // A usable channel's device runs from the set-up on; an unusable one stays closed.
+        QVERIFY(channels[0].mixer->IsOpen());
+        QVERIFY(!channels[2].mixer->IsOpen());
         QVERIFY(channels[1].usable);
         QCOMPARE(channels[1].deviceIndex, 3);
         QVERIFY(!channels[2].usable);
@@ -62,10 +66,10 @@ private slots:
         QCOMPARE(table.state(4), kStateDisabled);
         for (int p = 0; p < kPlayerCount; ++p) {
             QVERIFY(channels[1].players[p]);
-            QCOMPARE(channels[1].players[p]->tag(), 1);
+            QCOMPARE(channels[1].players[p]->Tag(), 1);
         }
         // A later set-up rebinds the same mixer and players instead of creating new ones.
-        OutputPlayer* first = channels[1].players[0];
+        TcbDSMixerChannel* first = channels[1].players[0];
         outputs.SetUpChannel(2, true);
         QCOMPARE(channels[1].players[0], first);
     }
@@ -81,10 +85,11 @@ private slots:
     void fewerThanTwoDevicesCannotPlay() {
         QFETCH(int, devices);
         QFETCH(bool, enough);
-        PlaceholderOutputEngine engine(names(devices));
+        SteppedClock clock(QDateTime(QDate(2026, 5, 6), QTime(6, 0)));
+        const TAudioDeviceList list = VirtualStationDevices(devices, QString());
         DeviceTable table;
         std::array<TChannel, kChannelCount> channels;
-        ChannelOutputs outputs(engine, table, channels);
+        ChannelOutputs outputs(list, clock, table, channels);
         QCOMPARE(outputs.FillDeviceList(), enough);
     }
 };

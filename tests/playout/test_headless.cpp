@@ -3,7 +3,9 @@
 #include "playout/kavroprocess.h"
 #include "playout/stationfixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace kavro;
@@ -49,6 +51,16 @@ private slots:
         QVERIFY(log.contains(QStringLiteral(":") + QString(27, '*') + QStringLiteral("\r\n")));
         // The run of 40 clock seconds beat the default longest run of 30.
         QCOMPARE(ReadIniString(st.ini(), "SHUTDOWN", "MaxRunTime").toInt(), 40);
+
+        // The two bound channels recorded their devices from set-up to shutdown: about the
+        // 40 clock seconds of the run (16-bit stereo at 44100 Hz); unbound devices recorded
+        // nothing.
+        for (const char* name : {"device-01.wav", "device-02.wav"}) {
+            const qint64 bytes = QFileInfo(QDir(out).filePath(name)).size() - 44;
+            QVERIFY2(bytes > 35 * 44100 * 4 && bytes < 45 * 44100 * 4,
+                     qPrintable(QStringLiteral("%1: %2 bytes").arg(name).arg(bytes)));
+        }
+        QVERIFY(!QFileInfo::exists(QDir(out).filePath("device-03.wav")));
     }
 
     void tooFewDevicesEndsWithAClearMessage() {

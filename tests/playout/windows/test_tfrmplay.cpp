@@ -1,4 +1,4 @@
-#include "playout/placeholderoutputs.h"
+#include "playout/kavroruntime.h"
 #include "playout/stationfixture.h"
 #include "playout/windows/tfrmplay.h"
 
@@ -16,7 +16,7 @@ namespace {
 struct Station {
     test::StationFixture st;
     SteppedClock clock{QDateTime(QDate(2026, 5, 6), QTime(12, 0))};
-    PlaceholderOutputEngine outputs{PlaceholderOutputEngine::VirtualDeviceNames(9)};
+    TAudioDeviceList outputs = VirtualStationDevices(9, QString());
     PlayoutPaths paths() const { return {st.path(), st.path()}; }
 };
 }  // namespace
