@@ -6,6 +6,7 @@
 #include "common/textcodec.h"
 #include "common/texthelpers.h"
 #include "common/timetext.h"
+#include "playout/channelplayout.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,6 +61,7 @@ PlayoutEngine::PlayoutEngine(Clock& clock, const TAudioDeviceList& devices,
     m_tmChkDay->setInterval(1000);
     connect(m_tmCheckTime, &ClockTimer::timeout, this, &PlayoutEngine::tmCheckTimeTimer);
     connect(m_tmChkDay, &ClockTimer::timeout, this, &PlayoutEngine::tmChkDayTimer);
+    m_playout = new ChannelPlayout(*this, this);
 }
 
 PlayoutEngine::~PlayoutEngine() {

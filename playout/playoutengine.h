@@ -34,6 +34,7 @@
 
 namespace kavro {
 
+class ChannelPlayout;
 class ClockTimer;
 
 enum class PlayoutRole { Main, Backup };
@@ -112,6 +113,9 @@ public:
     SharedProgramBlock& sharedBlock() { return m_block; }
     EditorLauncher& editor() { return *m_editor; }
     GridTable& seasonTable() { return m_seasons; }
+    // The entry player, time scheduler, time signals and filler music.
+    ChannelPlayout& playout() { return *m_playout; }
+    std::array<TChannel, kChannelCount>& channels() { return m_channels; }
     TChannel& channel(int n) { return m_channels[n - 1]; }  // 1..8
     const TChannel& channel(int n) const { return m_channels[n - 1]; }
     const QStringList& deviceList() const { return m_outputs.deviceList(); }
@@ -167,6 +171,7 @@ private:
     EditorLauncher* m_editor;
     ClockTimer* m_tmCheckTime;
     ClockTimer* m_tmChkDay;
+    ChannelPlayout* m_playout = nullptr;
     QStringList m_progress;
     QDateTime m_startTime;
     QDate m_programmeDay;

@@ -1,0 +1,68 @@
+#include "playout/channelplayout.h"
+
+#include "common/timetext.h"
+#include "playout/playoutengine.h"
+
+namespace kavro {
+
+ChannelPlayout::ChannelPlayout(PlayoutEngine& engine, QObject* parent)
+    : QObject(parent),
+      m_engine(engine),
+      m_settings(engine.settings()),
+      m_filler(m_settings, engine.paths().stationDir),
+      m_entries(engine.clock(), m_settings, engine.channels(), engine.deviceTable(), m_filler,
+                m_hooks, engine.paths().stationDir),
+      m_signals(engine.clock(), m_settings, engine.channels(), m_hooks,
+                engine.paths().stationDir),
+      m_scheduler(engine.clock(), m_settings, engine.channels(), m_entries, m_signals,
+                  [&engine] { return engine.programmeDay(); }) {
+    auto log = [&engine](const QString& m) { engine.LogOperation(m); };
+    m_entries.log = log;
+    m_signals.log = log;
+    m_scheduler.log = log;
+
+    engine.outputs().onPlayEnd = [this](int n, int player) {
+        if (player == kProgrammePlayer)
+            m_entries.OnProgrammeEnd(n);
+        else if (player == kTimeSignalPlayer)
+            m_signals.OnTimeSignalEnd(n);
+    };
+    connect(&engine, &PlayoutEngine::checkTimeTick, &m_scheduler,
+            &TimeScheduler::tmCheckTimeTimer);
+    m_scheduler.AlignTick(engine.tmCheckTime());
+    connect(&engine, &PlayoutEngine::startupStep, this, [this](StartupStep step) {
+        switch (step) {
+            case StartupStep::LoadTimeSignals: {
+                m_signals.LoadTimeSignalTable();
+                const QString error = m_filler.Load();
+                if (!error.isEmpty())
+                    m_engine.LogOperation(QStringLiteral("空闲音乐列表读取失败:") + error);
+                break;
+            }
+            case StartupStep::StartAllChannels:
+                m_scheduler.btnPlayAllClick();
+                break;
+            case StartupStep::TimersStarting:
+                m_scheduler.setLastSecond(SecondsOfDay(m_engine.clock().now()));
+                break;
+            default:
+                break;
+        }
+    });
+}
+
+void ChannelPlayout::btnEnableClick(int n) {
+    if (n < 1 || n > kChannelCount)
+        return;
+    const bool wasUsable = m_engine.channel(n).usable;
+    m_engine.btnEnableClick(n);
+    TChannel& c = m_engine.channel(n);
+    if (wasUsable || !c.usable)
+        return;
+    c.play = ChannelPlayState{};
+    const int s = std::max(0, SecondsOfDay(m_engine.clock().now()) - 1);
+    m_scheduler.ResumeProgrammeAt(n, s);
+    m_scheduler.ResumeInsertAt(n, s);
+}
+
+}  // namespace kavro

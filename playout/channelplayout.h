@@ -1,0 +1,53 @@
+#pragma once
+// What makes the channels play by themselves: the entry player, the filler music, the time
+// signals and the time scheduler, wired to the playout engine: its scheduler tick (kept on the
+// second), its players' end events, and the start-up steps that load the time-signal table and
+// filler list, start all channels and set the scheduler's last second.
+//
+// The hooks (history, relays, device commands, speech) are filled in by the parts that provide
+// them; until then those entries are logged and skipped.
+//
+// Main thread only.
+
+#include "playout/entryplayer.h"
+#include "playout/fillermusic.h"
+#include "playout/playouthooks.h"
+#include "playout/schedulersettings.h"
+#include "playout/timescheduler.h"
+#include "playout/timesignals.h"
+
+#include <QObject>
+
+namespace kavro {
+
+class PlayoutEngine;
+
+class ChannelPlayout : public QObject {
+    Q_OBJECT
+public:
+    explicit ChannelPlayout(PlayoutEngine& engine, QObject* parent = nullptr);
+
+    PlayoutHooks& hooks() { return m_hooks; }
+    SchedulerSettings& settings() { return m_settings; }
+    FillerMusic& filler() { return m_filler; }
+    EntryPlayer& entries() { return m_entries; }
+    TimeSignals& timeSignals() { return m_signals; }
+    TimeScheduler& scheduler() { return m_scheduler; }
+
+    // The operator switches a channel on: the engine binds it and loads its schedule, then the
+    // channel joins the entry due one second ago.
+    void btnEnableClick(int channel);
+    // Restart all channels.
+    void btnPlayAllClick() { m_scheduler.btnPlayAllClick(); }
+
+private:
+    PlayoutEngine& m_engine;
+    PlayoutHooks m_hooks;
+    SchedulerSettings m_settings;
+    FillerMusic m_filler;
+    EntryPlayer m_entries;
+    TimeSignals m_signals;
+    TimeScheduler m_scheduler;
+};
+
+}  // namespace kavro

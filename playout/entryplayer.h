@@ -1,0 +1,120 @@
+#pragma once
+// Plays schedule entries on a channel's programme player: starts an entry of any type, opens and
+// fades in its file, stops what played before, notices the end of the file and goes on to the
+// next sequential entry, the segment head ("循环"), filler music or silence; saves the programme
+// an insert interrupts and restores it at the end of the insert chain; and carries out the
+// operator's play, stop, pause and resume on a channel. Every step is reported to the device
+// table's status column, the play history and the operation log.
+//
+// Main thread only: the players' end events arrive here queued on it, so an end never overlaps
+// a scheduler tick or an operator action.
+
+#include "common/clock.h"
+#include "playout/devicetable.h"
+#include "playout/fillermusic.h"
+#include "playout/playouthooks.h"
+#include "playout/schedulersettings.h"
+#include "playout/tchannel.h"
+
+#include <QObject>
+
+#include <array>
+#include <functional>
+
+namespace kavro {
+
+// The position display of a playing channel.
+struct PositionDisplay {
+    QString inverseTime;  // "mm:ss / mm:ss " remaining, then total
+    QString playTime;     // "mm:ss.zzz" position
+    int positionMs = 0;
+    int lengthMs = 0;
+};
+
+class EntryPlayer : public QObject {
+    Q_OBJECT
+public:
+    EntryPlayer(Clock& clock, SchedulerSettings& settings,
+                std::array<TChannel, kChannelCount>& channels, DeviceTable& devices,
+                FillerMusic& filler, const PlayoutHooks& hooks, const QString& stationDir,
+                QObject* parent = nullptr);
+
+    // Where operation log lines go.
+    std::function<void(const QString&)> log;
+
+    // Starts the entry of row r (position in ms into the file, characters for a spoken text).
+    // True when a file started playing.
+    bool StartEntry(int channel, int row, int position);
+    bool PrepareEntryFile(int channel, int row);
+    bool StartFilePlay(int channel, int position);
+    void StopBeforeNewEntry(int channel);
+    void StartFillerMusic(int channel);
+    bool PlayFillerFile(int channel, const QString& path);
+    // The programme player's end of play.
+    void OnProgrammeEnd(int channel);
+    void AfterEntryEnds(int channel, int row);
+
+    // Row finders; 0 means none.
+    int NextProgrammeEntry(int channel, int firstRow) const;
+    int NextInsertEntry(int channel, int firstRow) const;
+    int SegmentHead(int channel, int row) const;
+
+    // The interrupted programme of an insert.
+    void SaveProgramme(int channel);
+    void RestoreProgramme(int channel);
+
+    // Operator controls for one channel (the window passes the channel selected in the device
+    // table); nothing happens on a channel that is not usable.
+    void buttonPlayClick(int channel, int row);
+    void buttonStopClick(int channel);
+    void buttonPauseClick(int channel);
+    void btnRePlayClick(int channel);
+    void trackVolumeChange(int channel, int volume);  // -5000..100, applied clamped to 0
+    void trackPanChange(int channel, int pan);
+    // A click at x pixels of the position bar's width w (only with [START] chkAllowChangePB).
+    void pbPositionClick(int channel, int x, int width);
+
+    PositionDisplay PositionText(int channel);
+    // "频道n " + what the channel does, for the panel caption and the status line.
+    QString ChannelStateText(int channel);
+
+    // Column 2 of the row resolved in the station folder ("\" as "/", relative to the folder).
+    QString EntryFilePath(int channel, int row) const;
+    // Player volume for a column 6 text: value − 5000, at most 0; empty or bad text plays full.
+    static int EntryVolume(const QString& cell);
+    // Pan for a column 5 text.
+    static int EntryPan(const QString& cell);
+
+    TChannel& channel(int n) { return m_channels[n - 1]; }
+
+signals:
+    // The channel's status text, state or current row changed (the window repaints it).
+    void channelStateChanged(int channel);
+    // Text for the status line (panel 3).
+    void statusText(const QString& text);
+
+private:
+    void logLine(const QString& m) {
+        if (log)
+            log(m);
+    }
+    void setStatus(int channel, const QString& text);
+    void history(int channel, const QString& item, const QString& action);
+    TcbDSMixerChannel* programmePlayer(int channel) const;
+    bool fileEntryNotStarted(int channel, int row, bool insert);
+    void startNext(int channel, int row);
+    void skipHookedEntry(int channel, int row, const QString& what);
+    // Fades a just-opened player in from -5000 to volume as a start does.
+    void fadeInFrom(TcbDSMixerChannel* player, int positionMs, int volume);
+
+    Clock& m_clock;
+    SchedulerSettings& m_settings;
+    std::array<TChannel, kChannelCount>& m_channels;
+    DeviceTable& m_devices;
+    FillerMusic& m_filler;
+    const PlayoutHooks& m_hooks;
+    QString m_dir;
+    int m_secondTicks = 0;
+};
+
+}  // namespace kavro

@@ -1,0 +1,287 @@
+#include "playout/timescheduler.h"
+
+#include "common/filehelpers.h"
+#include "common/timetext.h"
+
+#include <algorithm>
+
+namespace kavro {
+
+namespace {
+constexpr int kDay = 86400;
+
+qint64 seconds(const GridTable& g, int col, int row) {
+    return TimeToSeconds(g.cell(col, row));
+}
+}  // namespace
+
+TimeScheduler::TimeScheduler(Clock& clock, SchedulerSettings& settings,
+                             std::array<TChannel, kChannelCount>& channels, EntryPlayer& player,
+                             TimeSignals& timeSignals, std::function<QDate()> programmeDay,
+                             QObject* parent)
+    : QObject(parent),
+      m_clock(clock),
+      m_settings(settings),
+      m_channels(channels),
+      m_player(player),
+      m_signals(timeSignals),
+      m_programmeDay(std::move(programmeDay)) {}
+
+qint64 TimeScheduler::NextAlignedTickMs(qint64 nowMs) {
+    const qint64 base = nowMs - ((nowMs % 1000) + 1000) % 1000;
+    for (qint64 offset : {1, 334, 667, 1001})
+        if (base + offset > nowMs)
+            return base + offset;
+    return base + 1001;
+}
+
+void TimeScheduler::AlignTick(ClockTimer& tick) {
+    // Connected after the tick's own handler, so the next shot is planned from the moment the
+    // work of this one is done: a long tick delays the next shot, it never stacks them up.
+    connect(&tick, &ClockTimer::timeout, this,
+            [this, &tick] { tick.startAt(NextAlignedTickMs(m_clock.nowMs())); });
+}
+
+int TimeScheduler::DayOffsetSeconds(const QDate& date) const {
+    const QDate day = m_programmeDay ? m_programmeDay() : QDate();
+    if (!day.isValid() || !date.isValid())
+        return 0;
+    return int(day.daysTo(date)) * kDay;
+}
+
+void TimeScheduler::tmCheckTimeTimer() {
+    const QDateTime nowDt = m_clock.now();
+    const int real = SecondsOfDay(nowDt);
+    int now = real;
+    if (now == m_lastSecond)
+        return;
+    QDate day = nowDt.date();
+    if (m_lastSecond >= 0 && m_settings.chkStrictTime()) {
+        // The distance forwards, across midnight too: a tick delayed over 23:59:59 must still
+        // handle the seconds on both sides of it. A clock set back is taken at once.
+        const int ahead = ((now - m_lastSecond) % kDay + kDay) % kDay;
+        if (ahead > 1 && ahead < 120) {
+            now = (m_lastSecond + 1) % kDay;
+            if (now > real)
+                day = day.addDays(-1);  // a second caught up from before midnight
+        }
+    }
+    m_lastSecond = now;
+    const int t = now + DayOffsetSeconds(day);
+
+    if (!standby) {
+        for (int n = 1; n <= kChannelCount; ++n)
+            if (m_channels[n - 1].usable)
+                checkChannel(n, t);
+    }
+    if (relayTick)
+        relayTick();
+    emit countdownChanged(NextTimedEntryText(selectedChannel));
+    if (!standby) {
+        const QString f = m_signals.TimeSignalDue(now);
+        if (!f.isEmpty())
+            m_signals.PlayTimeSignal(f);
+    }
+    emit secondHandled(now);
+}
+
+void TimeScheduler::checkChannel(int n, int t) {
+    TChannel& c = m_channels[n - 1];
+    const int fadeOut = m_settings.spFadeOut();
+    // Copies: a start may lead anywhere (a chain of entries), but never to a reload.
+    const QList<int> secondsList = c.timedSeconds;
+    const QList<int> rows = c.timedRows;
+    for (int i = 0; i < rows.size(); ++i) {
+        const int row = rows[i];
+        const QString type = c.schedule.cell(kColType, row).trimmed();
+        if (secondsList[i] == t) {
+            logLine(type + QStringLiteral("节目时间到,准备播出"));
+            m_player.StartEntry(n, row, 0);
+            if (!m_settings.chkSameTime())
+                return;
+            continue;
+        }
+        // No fade before a relay insert (the programme goes on under it) nor before a device
+        // entry, which leaves the programme playing and would leave it faded out.
+        if (fadeOut > 0 && t + fadeOut == secondsList[i] && type != kTypeTimedRelayInsert &&
+            type != kTypeDevice && !c.preFaded) {
+            logLine(QStringLiteral("频道") + QString::number(n) +
+                    QStringLiteral(",定时节目播出前，淡出开始"));
+            c.preFaded = true;
+            TcbDSMixerChannel* p = c.players[kProgrammePlayer];
+            if (p && p->State() == csPlaying) {
+                try {
+                    p->FadeTo(fadeOut * 1000, -5000);
+                } catch (const std::exception& e) {
+                    logLine(ChannelText(n) + QStringLiteral("淡出失败:") +
+                            QString::fromUtf8(e.what()));
+                }
+            }
+        }
+    }
+}
+
+std::optional<TimeScheduler::Found> TimeScheduler::FindProgrammeAt(int n, int s) const {
+    const GridTable& g = m_channels[n - 1].schedule;
+    for (int r = 1; r < g.rowCount(); ++r) {
+        const QString type = g.cell(kColType, r).trimmed();
+        if (type != kTypeTimedFile && type != kTypeSeqFile && type != kTypeSeqRelay &&
+            type != kTypeSeqRelayInsert)
+            continue;
+        if (g.cell(kColEstStart, r).trimmed().isEmpty())
+            continue;
+        const qint64 start = seconds(g, kColEstStart, r);
+        const qint64 length = seconds(g, kColLength, r);
+        if (start <= s && s < start + length)
+            return Found{r, int(s - start)};
+    }
+    return std::nullopt;
+}
+
+std::optional<TimeScheduler::Found> TimeScheduler::FindInsertAt(int n, int s) const {
+    const GridTable& g = m_channels[n - 1].schedule;
+    for (int r = 1; r < g.rowCount(); ++r) {
+        const QString type = g.cell(kColType, r).trimmed();
+        if (type != kTypeTimedFileInsert && type != kTypeSeqFileInsert && type != kTypeTimedRelay)
+            continue;
+        if (g.cell(kColEstStart, r).trimmed().isEmpty())
+            continue;
+        const qint64 start = seconds(g, kColEstStart, r);
+        const qint64 length = seconds(g, kColLength, r);
+        if (start <= s && s < start + length)
+            return Found{r, int(s - start)};
+    }
+    return std::nullopt;
+}
+
+int TimeScheduler::ProgrammeEntryEnd(int n, int r) const {
+    const GridTable& g = m_channels[n - 1].schedule;
+    const int own = int(seconds(g, kColEstStart, r) + seconds(g, kColLength, r));
+    for (int i = r + 1; i < g.rowCount(); ++i) {
+        const QString type = g.cell(kColType, i).trimmed();
+        if (type == kTypeSeqFile || type == kTypeTimedRelayInsert || type == kTypeSeqRelayInsert)
+            continue;
+        if (type == kTypeTimedFileInsert || type == kTypeSeqFileInsert || type == kTypeTimedRelay)
+            return int(seconds(g, kColEstStart, i));
+        break;
+    }
+    return own;
+}
+
+int TimeScheduler::NominalEntryEnd(int n, int r) const {
+    const GridTable& g = m_channels[n - 1].schedule;
+    const int own = int(seconds(g, kColEstStart, r) + seconds(g, kColLength, r));
+    for (int i = r + 1; i < g.rowCount(); ++i) {
+        const QString type = g.cell(kColType, i).trimmed();
+        if (type == kTypeTimedFileInsert || type == kTypeSeqFileInsert ||
+            type == kTypeTimedRelay || type == kTypeTimedRelayInsert || type == kTypeDevice)
+            continue;
+        if (type == kTypeSeqFile || type == kTypeSeqRelayInsert)
+            return int(seconds(g, kColEstStart, i));
+        break;
+    }
+    return own;
+}
+
+void TimeScheduler::ResumeProgrammeAt(int n, int s) {
+    TChannel& c = m_channels[n - 1];
+    const int scheduleSecond = s + DayOffsetSeconds(m_clock.now().date());
+    const auto found = FindProgrammeAt(n, scheduleSecond);
+    if (!found) {
+        if (m_settings.chkPlayFree())
+            m_player.StartFillerMusic(n);
+        return;
+    }
+    if (!m_settings.chkLastPosPlay()) {
+        const int selected = c.schedule.currentRow();
+        m_player.StartEntry(n, selected >= 1 ? selected : found->row, 0);
+        return;
+    }
+    const int r = found->row;
+    int offset = found->offset;
+    const int e = ProgrammeEntryEnd(n, r);
+    const int st = int(seconds(c.schedule, kColEstStart, r));
+    const int ne = NominalEntryEnd(n, r);
+    if (st <= e && e < ne && e - st < offset)
+        offset = e - st;
+    const QString type = c.schedule.cell(kColType, r).trimmed();
+    if (type == kTypeSeqRelayInsert) {
+        m_player.StartEntry(n, r, 0);
+        c.play.relayElapsed = offset;
+    } else if (IsFileEntryType(type) && !IsTextOrIniFile(m_player.EntryFilePath(n, r))) {
+        // Opened straight at the offset and faded in from there.
+        m_player.StartEntry(n, r, offset * 1000);
+    } else {
+        m_player.StartEntry(n, r, 0);
+    }
+}
+
+void TimeScheduler::ResumeInsertAt(int n, int s) {
+    // With the day offset like the programme finder, so that an insert after midnight is found.
+    const int scheduleSecond = s + DayOffsetSeconds(m_clock.now().date());
+    const auto found = FindInsertAt(n, scheduleSecond);
+    if (!found)
+        return;
+    const int r = found->row;
+    const QString type = m_channels[n - 1].schedule.cell(kColType, r).trimmed();
+    if (IsFileEntryType(type) && !IsTextOrIniFile(m_player.EntryFilePath(n, r)))
+        m_player.StartEntry(n, r, found->offset * 1000);
+    else
+        m_player.StartEntry(n, r, found->offset);
+}
+
+void TimeScheduler::btnPlayAllClick() {
+    const int s = std::max(0, SecondsOfDay(m_clock.now()) - 2);
+    for (int n = 1; n <= kChannelCount; ++n) {
+        TChannel& c = m_channels[n - 1];
+        if (!c.usable)
+            continue;
+        TcbDSMixerChannel* p = c.players[kProgrammePlayer];
+        if (p && p->State() != csStopped) {
+            if (p->State() == csPaused) {
+                try {
+                    p->Play();
+                } catch (const std::exception& e) {
+                    logLine(ChannelText(n) + QStringLiteral("继续播出失败:") +
+                            QString::fromUtf8(e.what()));
+                }
+            }
+            continue;
+        }
+        c.play.savedProgramme.saved = false;
+        ResumeProgrammeAt(n, s);
+        ResumeInsertAt(n, s);
+    }
+}
+
+NextTimedEntry TimeScheduler::NextTimedEntryText(int n) const {
+    NextTimedEntry next;
+    const QDateTime nowDt = m_clock.now();
+    const int now = SecondsOfDay(nowDt);
+    next.label = QStringLiteral(" 00:00:00");
+    next.secondsLeft = kDay - now;
+    if (n < 1 || n > kChannelCount)
+        return next;
+    const TChannel& c = m_channels[n - 1];
+    // Compared in schedule time, so that after midnight the entries of 24:00:00 and later count
+    // and the morning's passed entries do not.
+    const int t = now + DayOffsetSeconds(nowDt.date());
+    const bool withDevices = m_settings.chkDDSB();
+    int best = -1;
+    for (int i = 0; i < c.timedRows.size(); ++i) {
+        const int sec = c.timedSeconds[i];
+        if (sec < t)
+            continue;
+        if (!withDevices && c.schedule.cell(kColType, c.timedRows[i]).trimmed() == kTypeDevice)
+            continue;
+        if (best < 0 || sec < best)
+            best = sec;
+    }
+    if (best >= 0) {
+        next.label = QStringLiteral(" ") + SecondsToTime(best);
+        next.secondsLeft = best - t;
+    }
+    return next;
+}
+
+}  // namespace kavro
