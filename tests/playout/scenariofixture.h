@@ -59,6 +59,7 @@ public:
         set("SHUTDOWN", "spFadeOut", "0");
         set("SHUTDOWN", "spFadeIn", "0");
         set("SHUTDOWN", "chkRcdToFile", "YES");
+        set("START", "chkPlayFree", "NO");
     }
     ~Scenario() {
         if (engine)

@@ -2,6 +2,8 @@
 // inserts that save and resume the programme, what follows the end of a segment, missing files.
 #include "playout/scenariofixture.h"
 
+#include "common/textcodec.h"
+
 #include <QTest>
 
 using namespace kavro;
@@ -53,6 +55,187 @@ private slots:
         QCOMPARE(qRound(s.hzAt(w, at("2026-05-06 07:00:01.700")) / 10), 66);
         QCOMPARE(qRound(s.hzAt(w, at("2026-05-06 07:00:02.800")) / 10), 88);
         QCOMPARE(s.hzAt(w, at("2026-05-06 07:00:03.500")), 0.0);  // "关闭": silence
+    }
+
+    // An insert stops the programme and saves its place; at the end of the insert the programme
+    // comes back at that place (so it ends late by the insert's length), fading in.
+    void insertSavesAndResumesTheProgramme() {
+        Scenario s(at("2026-05-06 06:59:58.000"));
+        s.bind(1);
+        const QString a = s.tone("a.wav", 440, 4.0), i = s.tone("i.wav", 1000, 1.0);
+        s.schedule(1, {{kTypeTimedFile, a, "07:00:00", "00:00:04", "关闭"},
+                       {kTypeTimedFileInsert, i, "07:00:02", "00:00:01"}});
+        QVERIFY(s.start());
+        s.runUntil(QTime(7, 0, 6));
+
+        QCOMPARE(actions(s.records(1)),
+                 QStringList({"开始播出 a.wav", "暂停播出 a.wav", "开始播出 i.wav",
+                              "播出完毕 i.wav", "开始播出 a.wav", "恢复播出 a.wav",
+                              "播出完毕 a.wav"}));
+        const auto end = s.records(1, "播出完毕").last();
+        // 4 s of programme + 1 s of insert: the resumed part is the 2 s not yet played.
+        QVERIFY2(qAbs(at("2026-05-06 07:00:05.000").msecsTo(end.at)) < 150, qPrintable(timeOf(end)));
+        const Wav w = s.air(1);
+        QCOMPARE(qRound(s.hzAt(w, at("2026-05-06 07:00:02.400")) / 10), 100);
+        QCOMPARE(qRound(s.hzAt(w, at("2026-05-06 07:00:04.000")) / 10), 44);
+        // The 500 ms fade-in of the resumed programme.
+        QVERIFY(s.levelAt(w, at("2026-05-06 07:00:03.050")) <
+                0.5 * s.levelAt(w, at("2026-05-06 07:00:04.000")));
+        QVERIFY(s.logged(QStringLiteral("--频道1恢复现场:定时文件播出")));
+    }
+
+    void insertInterruptingAnInsertKeepsTheFirstSavedProgramme() {
+        Scenario s(at("2026-05-06 06:59:58.000"));
+        s.bind(1);
+        const QString a = s.tone("a.wav", 440, 6.0), i1 = s.tone("i1.wav", 1000, 2.0),
+                      i2 = s.tone("i2.wav", 1500, 1.0);
+        s.schedule(1, {{kTypeTimedFile, a, "07:00:00", "00:00:06", "关闭"},
+                       {kTypeTimedFileInsert, i1, "07:00:02", "00:00:02"},
+                       {kTypeTimedFileInsert, i2, "07:00:03", "00:00:01"}});
+        QVERIFY(s.start());
+        s.runUntil(QTime(7, 0, 10));
+
+        QCOMPARE(actions(s.records(1, "开始播出")),
+                 QStringList({"开始播出 a.wav", "开始播出 i1.wav", "开始播出 i2.wav",
+                              "开始播出 a.wav"}));
+        // a resumed at 07:00:04 with its 4 s left: the first interruption's place was kept.
+        const auto end = s.records(1, "播出完毕").last();
+        QCOMPARE(end.item, QStringLiteral("a.wav"));
+        QVERIFY2(qAbs(at("2026-05-06 07:00:08.000").msecsTo(end.at)) < 150, qPrintable(timeOf(end)));
+        QCOMPARE(s.records(1, "恢复播出").size(), 1);
+    }
+
+    void segmentEndFollowsColumn13_data() {
+        QTest::addColumn<QString>("column13");
+        QTest::addColumn<bool>("useFree");
+        QTest::addColumn<QStringList>("after");  // history after the end of a.wav
+        QTest::newRow("开启 starts filler music") << "开启" << false
+                                                  << QStringList{"开始空闲播出 f1.wav"};
+        QTest::newRow("关闭 stays silent even with filler in use") << "关闭" << true
+                                                                   << QStringList{};
+        QTest::newRow("循环 starts the segment again at its timed head")
+            << "循环" << false << QStringList{"开始播出 a.wav", "播出完毕 a.wav", "开始播出 b.wav"};
+        QTest::newRow("empty with filler in use plays filler") << "" << true
+                                                               << QStringList{"开始空闲播出 f1.wav"};
+        QTest::newRow("empty without filler is silent") << "" << false << QStringList{};
+    }
+
+    void segmentEndFollowsColumn13() {
+        QFETCH(QString, column13);
+        QFETCH(bool, useFree);
+        QFETCH(QStringList, after);
+        Scenario s(at("2026-05-06 06:59:58.000"));
+        s.bind(1);
+        s.set("START", "chkUseFree", useFree ? "YES" : "NO");
+        const QString a = s.tone("a.wav", 440, 1.0), b = s.tone("b.wav", 660, 1.0);
+        const QString f1 = s.tone("f1.wav", 1500, 3.0);
+        s.tone("f2.wav", 1700, 3.0);
+        QFile list(s.st.file("空闲音乐.dat"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write(toGbk("   1^^音乐/f1.wav^^\r\n   2^^音乐/f2.wav^^\r\n"));
+        list.close();
+        s.schedule(1, {{kTypeTimedFile, a, "07:00:00", "00:00:01"},
+                       {kTypeSeqFile, b, {}, "00:00:01", column13}});
+        QVERIFY(s.start());
+        s.runUntil(QTime(7, 0, 3, 500));
+
+        QStringList got = actions(s.records(1));
+        QCOMPARE(got.mid(0, 4), QStringList({"开始播出 a.wav", "播出完毕 a.wav",
+                                             "开始播出 b.wav", "播出完毕 b.wav"}));
+        QCOMPARE(got.mid(4), after);
+    }
+
+    void fillerPositionIsSharedByChannels() {
+        Scenario s(at("2026-05-06 06:59:58.000"));
+        s.bind(2);
+        const QString a = s.tone("a.wav", 440, 1.0);
+        s.tone("f1.wav", 1500, 5.0);
+        s.tone("f2.wav", 1700, 5.0);
+        s.set("START", "chkUseFree", "YES");
+        QFile list(s.st.file("空闲音乐.dat"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write(toGbk("   1^^音乐/f1.wav^^\r\n   2^^音乐/f2.wav^^\r\n"));
+        list.close();
+        s.schedule(1, {{kTypeTimedFile, a, "07:00:00", "00:00:01", "开启"}});
+        s.schedule(2, {{kTypeTimedFile, a, "07:00:01", "00:00:01", "开启"}});
+        QVERIFY(s.start());
+        s.runUntil(QTime(7, 0, 3));
+        QCOMPARE(s.records(1, "开始空闲播出").value(0).item, QStringLiteral("f1.wav"));
+        QCOMPARE(s.records(2, "开始空闲播出").value(0).item, QStringLiteral("f2.wav"));
+        QCOMPARE(ReadIniString(s.st.ini(), "Start", "LastMusicPos"), QStringLiteral("2"));
+    }
+
+    void missingFileFollowsNoStop_data() {
+        QTest::addColumn<bool>("noStop");
+        QTest::addColumn<QStringList>("started");
+        QTest::newRow("on: the next valid entry plays")
+            << true << QStringList{"开始播出 a.wav", "开始播出 b.wav"};
+        QTest::newRow("off: filler music") << false
+                                           << QStringList{"开始播出 a.wav", "开始空闲播出 f1.wav"};
+    }
+
+    void missingFileFollowsNoStop() {
+        QFETCH(bool, noStop);
+        QFETCH(QStringList, started);
+        Scenario s(at("2026-05-06 06:59:58.000"));
+        s.bind(1);
+        s.set("SHUTDOWN", "NoStop", noStop ? "YES" : "NO");
+        const QString a = s.tone("a.wav", 440, 1.0), b = s.tone("b.wav", 660, 1.0);
+        s.tone("f1.wav", 1500, 3.0);
+        QFile list(s.st.file("空闲音乐.dat"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write(toGbk("   1^^音乐/f1.wav^^\r\n"));
+        list.close();
+        s.schedule(1, {{kTypeTimedFile, a, "07:00:00", "00:00:01"},
+                       {kTypeSeqFile, QStringLiteral("音乐/没有这个文件.wav")},
+                       {kTypeSeqFile, b, {}, "00:00:01", "关闭"}});
+        QVERIFY(s.start());
+        s.runUntil(QTime(7, 0, 3));
+        QStringList got;
+        for (const auto& r : s.records(1))
+            if (r.action.startsWith(QStringLiteral("开始")))
+                got << r.action + QLatin1Char(' ') + r.item;
+        QCOMPARE(got, started);
+    }
+
+    // A timed entry whose own file is missing must not play the previous entry's file again.
+    void missingTimedFileDoesNotReplayThePreviousEntry() {
+        Scenario s(at("2026-05-06 06:59:58.000"));
+        s.bind(1);
+        const QString a = s.tone("a.wav", 440, 3.0), b = s.tone("b.wav", 660, 1.0);
+        s.schedule(1, {{kTypeTimedFile, a, "07:00:00", "00:00:01", "关闭"},
+                       {kTypeTimedFile, QStringLiteral("音乐/缺.wav"), "07:00:01"},
+                       {kTypeSeqFile, b, {}, "00:00:01", "关闭"}});
+        QVERIFY(s.start());
+        s.runUntil(QTime(7, 0, 3));
+        QCOMPARE(actions(s.records(1, "开始播出")),
+                 QStringList({"开始播出 a.wav", "开始播出 b.wav"}));
+        QVERIFY(s.logged(QStringLiteral("文件不存在,播出失败:音乐/缺.wav")));
+    }
+
+    void operatorPauseAndResumeFadeBackIn() {
+        Scenario s(at("2026-05-06 06:59:58.000"));
+        s.bind(1);
+        s.set("SHUTDOWN", "spInResume", "400");
+        const QString a = s.tone("a.wav", 440, 5.0);
+        s.schedule(1, {{kTypeTimedFile, a, "07:00:00", "00:00:05", "关闭"}});
+        QVERIFY(s.start());
+        s.runUntil(QTime(7, 0, 1));
+        EntryPlayer& e = s.playout().entries();
+        e.buttonPauseClick(1);
+        QVERIFY(e.ChannelStateText(1).startsWith(QStringLiteral("频道1 ")));
+        s.run(1000);
+        e.btnRePlayClick(1);
+        s.runUntil(QTime(7, 0, 6, 500));
+        QCOMPARE(actions(s.records(1)),
+                 QStringList({"开始播出 a.wav", "暂停播出 a.wav", "恢复播出 a.wav",
+                              "播出完毕 a.wav"}));
+        const Wav w = s.air(1);
+        QCOMPARE(s.hzAt(w, at("2026-05-06 07:00:01.500")), 0.0);
+        QVERIFY(s.levelAt(w, at("2026-05-06 07:00:02.000")) <
+                0.5 * s.levelAt(w, at("2026-05-06 07:00:03.000")));
+        QVERIFY2(qAbs(at("2026-05-06 07:00:06.000").msecsTo(s.records(1).last().at)) < 150,
+                 qPrintable(timeOf(s.records(1).last())));
     }
 };
 
