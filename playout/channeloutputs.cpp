@@ -17,8 +17,12 @@ void ChannelOutputs::BindVirtualDefaults() {
     for (int i = 0; i < m_list.Count(); ++i)
         if (!m_list.At(i).isVirtual())
             return;
-    for (int n = 1; n <= kChannelCount && n < m_deviceList.size(); ++n)
-        m_devices.grid().setCell(kDevColDevice, n, m_deviceList[n]);
+    // Devices above 7 cannot be bound: the eighth channel takes device 0.
+    for (int n = 1; n <= kChannelCount; ++n) {
+        const int index = n % kChannelCount;
+        if (index < m_deviceList.size())
+            m_devices.grid().setCell(kDevColDevice, n, m_deviceList[index]);
+    }
 }
 
 void ChannelOutputs::SetUpChannel(int n, bool reinitialise) {

@@ -12,8 +12,7 @@ ChannelPlayout::ChannelPlayout(PlayoutEngine& engine, QObject* parent)
       m_filler(m_settings, engine.paths().stationDir),
       m_entries(engine.clock(), m_settings, engine.channels(), engine.deviceTable(), m_filler,
                 m_hooks, engine.paths().stationDir),
-      m_signals(engine.clock(), m_settings, engine.channels(), m_hooks,
-                engine.paths().stationDir),
+      m_signals(engine.clock(), m_settings, engine.channels(), m_hooks, engine.paths().stationDir),
       m_scheduler(engine.clock(), m_settings, engine.channels(), m_entries, m_signals,
                   [&engine] { return engine.programmeDay(); }) {
     auto log = [&engine](const QString& m) { engine.LogOperation(m); };
@@ -27,8 +26,7 @@ ChannelPlayout::ChannelPlayout(PlayoutEngine& engine, QObject* parent)
         else if (player == kTimeSignalPlayer)
             m_signals.OnTimeSignalEnd(n);
     };
-    connect(&engine, &PlayoutEngine::checkTimeTick, &m_scheduler,
-            &TimeScheduler::tmCheckTimeTimer);
+    connect(&engine, &PlayoutEngine::checkTimeTick, &m_scheduler, &TimeScheduler::tmCheckTimeTimer);
     m_scheduler.AlignTick(engine.tmCheckTime());
     connect(&engine, &PlayoutEngine::startupStep, this, [this](StartupStep step) {
         switch (step) {

@@ -387,8 +387,8 @@ void EntryPlayer::AfterEntryEnds(int n, int r) {
         } else if (after == QStringLiteral("循环")) {
             const int head = SegmentHead(n, r);
             if (head > 0) {
-                logLine(QStringLiteral("下一节目[") + QString::number(head) +
-                        QStringLiteral("]:") + c.schedule.cell(kColFile, head));
+                logLine(QStringLiteral("下一节目[") + QString::number(head) + QStringLiteral("]:") +
+                        c.schedule.cell(kColFile, head));
                 startNext(n, head);
             }
         } else if (m_settings.chkUseFree() && !m_filler.FirstPath().isEmpty()) {
@@ -695,8 +695,8 @@ QString EntryPlayer::ChannelStateText(int n) {
         if (row == 0 || IsFileEntryType(type) || type == kTypeTimedRelayInsert)
             return head + QStringLiteral("停止播出");
         const QString remark = c.schedule.cell(kColRemark, row);
-        return head + QStringLiteral("节目[") + QString::number(row) + QStringLiteral("]:") +
-               type + (remark.isEmpty() ? QString() : QStringLiteral(",") + remark);
+        return head + QStringLiteral("节目[") + QString::number(row) + QStringLiteral("]:") + type +
+               (remark.isEmpty() ? QString() : QStringLiteral(",") + remark);
     }
     const QString name = fileNameOf(p->FileName());
     if (c.play.idle)

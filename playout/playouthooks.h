@@ -14,8 +14,7 @@ namespace kavro {
 struct PlayoutHooks {
     // One play history record: channel index (0..7), the item (a file path or a text) and the
     // action word ("开始播出", "播出完毕", "报时" ...).
-    std::function<void(int channelIndex, const QString& item, const QString& action)>
-        recordHistory;
+    std::function<void(int channelIndex, const QString& item, const QString& action)> recordHistory;
     // Starts the relay of the row (its length and elapsed time are kept in the channel's play
     // state); false when it could not start.
     std::function<bool(int channel, int row)> startRelay;

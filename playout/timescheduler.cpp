@@ -173,8 +173,8 @@ int TimeScheduler::NominalEntryEnd(int n, int r) const {
     const int own = int(seconds(g, kColEstStart, r) + seconds(g, kColLength, r));
     for (int i = r + 1; i < g.rowCount(); ++i) {
         const QString type = g.cell(kColType, i).trimmed();
-        if (type == kTypeTimedFileInsert || type == kTypeSeqFileInsert ||
-            type == kTypeTimedRelay || type == kTypeTimedRelayInsert || type == kTypeDevice)
+        if (type == kTypeTimedFileInsert || type == kTypeSeqFileInsert || type == kTypeTimedRelay ||
+            type == kTypeTimedRelayInsert || type == kTypeDevice)
             continue;
         if (type == kTypeSeqFile || type == kTypeSeqRelayInsert)
             return int(seconds(g, kColEstStart, i));

@@ -87,8 +87,9 @@ QString TimeSignals::TimeSignalDue(int s) const {
         if (!m_on[i - 1] || m_trigger[i - 1] != s)
             continue;
         const int h = (i - 1) / 2;
-        const QString name = QString::asprintf("%2.2d", h) +
-                             ((i - 1) % 2 == 0 ? QStringLiteral("点整.Wav") : QStringLiteral("点30.Wav"));
+        const QString name =
+            QString::asprintf("%2.2d", h) +
+            ((i - 1) % 2 == 0 ? QStringLiteral("点整.Wav") : QStringLiteral("点30.Wav"));
         return ResolveStationPath(QStringLiteral("报时文件/") + name, m_dir);
     }
     return QString();
@@ -188,7 +189,8 @@ int TimeSignals::PlayTimeSignal(const QString& file) {
             if (m_settings.chkRegHint() && m_hooks.recordHistory)
                 m_hooks.recordHistory(u.n - 1, ts->FileName(), QStringLiteral("报时"));
         } catch (const std::exception& e) {
-            logLine(ChannelText(u.n) + QStringLiteral("报时播出失败:") + QString::fromUtf8(e.what()));
+            logLine(ChannelText(u.n) + QStringLiteral("报时播出失败:") +
+                    QString::fromUtf8(e.what()));
             // Put the programme back as it was.
             TcbDSMixerChannel* prog = c.players[kProgrammePlayer];
             try {

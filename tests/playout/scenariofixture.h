@@ -33,8 +33,13 @@ struct Entry {
     Entry(QString type_, QString file_, QString start_ = {},
           QString length_ = QStringLiteral("00:00:10"), QString filler_ = {},
           QString estStart_ = {}, QString volume_ = QStringLiteral("5000"))
-        : type(type_), file(file_), start(start_), length(length_), filler(filler_),
-          estStart(estStart_), volume(volume_) {}
+        : type(type_),
+          file(file_),
+          start(start_),
+          length(length_),
+          filler(filler_),
+          estStart(estStart_),
+          volume(volume_) {}
     QString type;
     QString file;      // relative to the station folder, e.g. "音乐/a.wav"
     QString start;     // column 3 (timed types)
@@ -46,14 +51,16 @@ struct Entry {
 
 class Scenario {
 public:
-    // Virtual devices: index 0 discards (the "system default"), 1..8 record (wav) or discard.
+    // Eight virtual devices that record (wav) or discard; channel n plays on device n, channel 8
+    // on device 0 (only devices 0..7 can be bound).
     explicit Scenario(const QDateTime& start, bool record = true) : clock(start) {
-        QStringList texts{QStringLiteral("null")};
+        QStringList texts;
         QDir(st.path()).mkpath(QStringLiteral("aircheck"));
         QDir(st.path()).mkpath(QStringLiteral("音乐"));
         QDir(st.path()).mkpath(QStringLiteral("报时文件"));
-        for (int i = 1; i <= 8; ++i)
-            texts << (record ? QStringLiteral("wav:") + airCheckPath(i) : QStringLiteral("null"));
+        for (int i = 0; i < 8; ++i)
+            texts << (record ? QStringLiteral("wav:") + airCheckPath(i == 0 ? 8 : i)
+                             : QStringLiteral("null"));
         devices = TAudioDeviceList::VirtualOnly(texts);
         // Quiet defaults that the tests turn on where they test them.
         set("SHUTDOWN", "spFadeOut", "0");
@@ -71,7 +78,7 @@ public:
     }
 
     QString airCheckPath(int channel) const {
-        return st.file(QString::asprintf("aircheck/device-%02d.wav", channel));
+        return st.file(QString::asprintf("aircheck/device-%02d.wav", channel % 8));
     }
 
     // A tone file in the station's folder 音乐; returns its stored (relative) path.
@@ -108,13 +115,13 @@ public:
     void bind(int count) {
         QStringList cells;
         for (int n = 1; n <= count; ++n)
-            cells << QString::asprintf("(%02d)", n);
+            cells << QString::asprintf("(%02d)", n % 8);
         st.setDevices(cells);
     }
 
     bool start() {
-        engine = std::make_unique<PlayoutEngine>(clock, devices,
-                                                 PlayoutPaths{st.path(), st.path()});
+        engine =
+            std::make_unique<PlayoutEngine>(clock, devices, PlayoutPaths{st.path(), st.path()});
         engine->playout().hooks().recordHistory = [this](int ci, const QString& item,
                                                          const QString& action) {
             history << HistoryRecord{clock.now(), ci + 1, QFileInfo(item).fileName(), action};
@@ -191,7 +198,8 @@ public:
 };
 
 inline QDateTime at(const char* text) {
-    return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    return QDateTime::fromString(QString::fromLatin1(text),
+                                 QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
 }  // namespace kavro::test

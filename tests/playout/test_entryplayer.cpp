@@ -39,8 +39,8 @@ private slots:
         s.runUntil(QTime(7, 0, 4));
 
         const auto started = s.records(1, "开始播出");
-        QCOMPARE(actions(started), QStringList({"开始播出 a.wav", "开始播出 b.wav",
-                                                "开始播出 c.wav"}));
+        QCOMPARE(actions(started),
+                 QStringList({"开始播出 a.wav", "开始播出 b.wav", "开始播出 c.wav"}));
         QCOMPARE(timeOf(started[0]).left(8), QStringLiteral("07:00:00"));
         QCOMPARE(s.records(1, "播出完毕").size(), 3);
 
@@ -48,9 +48,9 @@ private slots:
         // The first sound is within a device period of the second.
         const std::int64_t first = firstLoud(w, 0, 10, s.frameAt(at("2026-05-06 06:59:59.000")));
         const std::int64_t due = s.frameAt(at("2026-05-06 07:00:00.000"));
-        QVERIFY2(first >= due && first - due <= 44100 * 15 / 1000,
-                 qPrintable(QStringLiteral("first sample %1 frames after the second")
-                                .arg(first - due)));
+        QVERIFY2(
+            first >= due && first - due <= 44100 * 15 / 1000,
+            qPrintable(QStringLiteral("first sample %1 frames after the second").arg(first - due)));
         QCOMPARE(qRound(s.hzAt(w, at("2026-05-06 07:00:00.600")) / 10), 44);
         QCOMPARE(qRound(s.hzAt(w, at("2026-05-06 07:00:01.700")) / 10), 66);
         QCOMPARE(qRound(s.hzAt(w, at("2026-05-06 07:00:02.800")) / 10), 88);
@@ -68,13 +68,14 @@ private slots:
         QVERIFY(s.start());
         s.runUntil(QTime(7, 0, 6));
 
-        QCOMPARE(actions(s.records(1)),
-                 QStringList({"开始播出 a.wav", "暂停播出 a.wav", "开始播出 i.wav",
-                              "播出完毕 i.wav", "开始播出 a.wav", "恢复播出 a.wav",
-                              "播出完毕 a.wav"}));
+        QCOMPARE(
+            actions(s.records(1)),
+            QStringList({"开始播出 a.wav", "暂停播出 a.wav", "开始播出 i.wav", "播出完毕 i.wav",
+                         "开始播出 a.wav", "恢复播出 a.wav", "播出完毕 a.wav"}));
         const auto end = s.records(1, "播出完毕").last();
         // 4 s of programme + 1 s of insert: the resumed part is the 2 s not yet played.
-        QVERIFY2(qAbs(at("2026-05-06 07:00:05.000").msecsTo(end.at)) < 150, qPrintable(timeOf(end)));
+        QVERIFY2(qAbs(at("2026-05-06 07:00:05.000").msecsTo(end.at)) < 150,
+                 qPrintable(timeOf(end)));
         const Wav w = s.air(1);
         QCOMPARE(qRound(s.hzAt(w, at("2026-05-06 07:00:02.400")) / 10), 100);
         QCOMPARE(qRound(s.hzAt(w, at("2026-05-06 07:00:04.000")) / 10), 44);
@@ -96,12 +97,13 @@ private slots:
         s.runUntil(QTime(7, 0, 10));
 
         QCOMPARE(actions(s.records(1, "开始播出")),
-                 QStringList({"开始播出 a.wav", "开始播出 i1.wav", "开始播出 i2.wav",
-                              "开始播出 a.wav"}));
+                 QStringList(
+                     {"开始播出 a.wav", "开始播出 i1.wav", "开始播出 i2.wav", "开始播出 a.wav"}));
         // a resumed at 07:00:04 with its 4 s left: the first interruption's place was kept.
         const auto end = s.records(1, "播出完毕").last();
         QCOMPARE(end.item, QStringLiteral("a.wav"));
-        QVERIFY2(qAbs(at("2026-05-06 07:00:08.000").msecsTo(end.at)) < 150, qPrintable(timeOf(end)));
+        QVERIFY2(qAbs(at("2026-05-06 07:00:08.000").msecsTo(end.at)) < 150,
+                 qPrintable(timeOf(end)));
         QCOMPARE(s.records(1, "恢复播出").size(), 1);
     }
 
@@ -109,14 +111,14 @@ private slots:
         QTest::addColumn<QString>("column13");
         QTest::addColumn<bool>("useFree");
         QTest::addColumn<QStringList>("after");  // history after the end of a.wav
-        QTest::newRow("开启 starts filler music") << "开启" << false
-                                                  << QStringList{"开始空闲播出 f1.wav"};
-        QTest::newRow("关闭 stays silent even with filler in use") << "关闭" << true
-                                                                   << QStringList{};
+        QTest::newRow("开启 starts filler music")
+            << "开启" << false << QStringList{"开始空闲播出 f1.wav"};
+        QTest::newRow("关闭 stays silent even with filler in use")
+            << "关闭" << true << QStringList{};
         QTest::newRow("循环 starts the segment again at its timed head")
             << "循环" << false << QStringList{"开始播出 a.wav", "播出完毕 a.wav", "开始播出 b.wav"};
-        QTest::newRow("empty with filler in use plays filler") << "" << true
-                                                               << QStringList{"开始空闲播出 f1.wav"};
+        QTest::newRow("empty with filler in use plays filler")
+            << "" << true << QStringList{"开始空闲播出 f1.wav"};
         QTest::newRow("empty without filler is silent") << "" << false << QStringList{};
     }
 
@@ -140,8 +142,8 @@ private slots:
         s.runUntil(QTime(7, 0, 3, 500));
 
         QStringList got = actions(s.records(1));
-        QCOMPARE(got.mid(0, 4), QStringList({"开始播出 a.wav", "播出完毕 a.wav",
-                                             "开始播出 b.wav", "播出完毕 b.wav"}));
+        QCOMPARE(got.mid(0, 4), QStringList({"开始播出 a.wav", "播出完毕 a.wav", "开始播出 b.wav",
+                                             "播出完毕 b.wav"}));
         QCOMPARE(got.mid(4), after);
     }
 
@@ -170,8 +172,8 @@ private slots:
         QTest::addColumn<QStringList>("started");
         QTest::newRow("on: the next valid entry plays")
             << true << QStringList{"开始播出 a.wav", "开始播出 b.wav"};
-        QTest::newRow("off: filler music") << false
-                                           << QStringList{"开始播出 a.wav", "开始空闲播出 f1.wav"};
+        QTest::newRow("off: filler music")
+            << false << QStringList{"开始播出 a.wav", "开始空闲播出 f1.wav"};
     }
 
     void missingFileFollowsNoStop() {
@@ -227,9 +229,8 @@ private slots:
         s.run(1000);
         e.btnRePlayClick(1);
         s.runUntil(QTime(7, 0, 6, 500));
-        QCOMPARE(actions(s.records(1)),
-                 QStringList({"开始播出 a.wav", "暂停播出 a.wav", "恢复播出 a.wav",
-                              "播出完毕 a.wav"}));
+        QCOMPARE(actions(s.records(1)), QStringList({"开始播出 a.wav", "暂停播出 a.wav",
+                                                     "恢复播出 a.wav", "播出完毕 a.wav"}));
         const Wav w = s.air(1);
         QCOMPARE(s.hzAt(w, at("2026-05-06 07:00:01.500")), 0.0);
         QVERIFY(s.levelAt(w, at("2026-05-06 07:00:02.000")) <

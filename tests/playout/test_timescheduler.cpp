@@ -79,7 +79,8 @@ private slots:
         s.runUntil(QTime(1, 30, 2));
         const auto started = s.records(1, "开始播出");
         QCOMPARE(actions(started), QStringList{"开始播出 a.wav"});
-        QCOMPARE(started[0].at.toString("yyyy-MM-dd HH:mm:ss"), QStringLiteral("2026-05-07 01:30:00"));
+        QCOMPARE(started[0].at.toString("yyyy-MM-dd HH:mm:ss"),
+                 QStringLiteral("2026-05-07 01:30:00"));
         // The countdown counts in schedule time too: nothing is left after 25:30:00 ...
         QCOMPARE(s.playout().scheduler().NextTimedEntryText(1).label, QStringLiteral(" 00:00:00"));
     }
@@ -107,8 +108,8 @@ private slots:
         QTest::addColumn<int>("heardHz");
         QTest::newRow("same time on: both in row order, the later plays")
             << true << QStringList{"开始播出 a.wav", "开始播出 b.wav"} << 660;
-        QTest::newRow("same time off: only the first") << false << QStringList{"开始播出 a.wav"}
-                                                       << 440;
+        QTest::newRow("same time off: only the first")
+            << false << QStringList{"开始播出 a.wav"} << 440;
     }
     void entriesOfTheSameSecond() {
         QFETCH(bool, sameTime);
