@@ -49,16 +49,23 @@ void ChannelOutputs::SetUpChannel(int n, bool reinitialise) {
         c.mixer->Close();
         c.mixer->SetDeviceIndex(c.deviceIndex);
     }
+    auto create = [this, n, &c] {
+        auto* player = new TcbDSMixerChannel(*c.mixer);
+        // Attached once, at creation: later set-ups must not stack duplicate handlers. The role
+        // is looked up when the event arrives, because the programme player and the standby
+        // player trade places when a prepared entry starts.
+        QObject::connect(player, &TcbDSMixerChannel::OnPlayEnd, player,
+                         [this, n](TcbDSMixerChannel* sender) {
+                             const TChannel& ch = m_channels[n - 1];
+                             for (int role = 0; role < kPlayerCount; ++role)
+                                 if (ch.players[role] == sender && onPlayEnd)
+                                     onPlayEnd(n, role);
+                         });
+        return player;
+    };
     for (int p = 0; p < kPlayerCount; ++p) {
-        if (!c.players[p]) {
-            c.players[p] = new TcbDSMixerChannel(*c.mixer);
-            // Attached once, at creation: later set-ups must not stack duplicate handlers.
-            QObject::connect(c.players[p], &TcbDSMixerChannel::OnPlayEnd, c.players[p],
-                             [this, n, p](TcbDSMixerChannel*) {
-                                 if (onPlayEnd)
-                                     onPlayEnd(n, p);
-                             });
-        }
+        if (!c.players[p])
+            c.players[p] = create();
         TcbDSMixerChannel* player = c.players[p];
         player->SetTag(n - 1);
         c.pans[p] = 0;
@@ -66,6 +73,10 @@ void ChannelOutputs::SetUpChannel(int n, bool reinitialise) {
         if ((reinitialise && player->State() == csPlaying) || !c.usable)
             player->Stop();
     }
+    if (!c.standby)
+        c.standby = create();
+    c.standby->SetTag(n - 1);
+    c.standby->CloseFile();
     if (c.usable && !c.mixer->IsOpen()) {
         try {
             c.mixer->Open();

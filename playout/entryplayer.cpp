@@ -265,12 +265,24 @@ bool EntryPlayer::StartFilePlay(int n, int position) {
     if (IsTextOrIniFile(c.play.currentFile))
         return m_hooks.startSpeech && m_hooks.startSpeech(n, position + 1);
     const QString path = c.play.currentFile;
+    TcbDSMixerChannel* previous = nullptr;
     try {
-        p->OpenFile(path);
+        if (c.standby && c.standby->State() == csStopped && c.standby->FileName() == path) {
+            // Prepared ahead: the standby player takes over with its file already open.
+            previous = p;
+            std::swap(c.players[kProgrammePlayer], c.standby);
+            p = c.players[kProgrammePlayer];
+            p->SetTag(n - 1);
+            previous->Stop();
+        } else {
+            p->OpenFile(path);
+        }
         const int v = EntryVolume(c.schedule.cell(kColVolume, r));
         c.play.programmeVolume = v;
         fadeInFrom(p, position, v);
         p->SetPan(c.play.programmePan);
+        if (previous)
+            previous->CloseFile();
     } catch (const std::exception& e) {
         const QString text = QStringLiteral("播出失败:") + c.schedule.cell(kColType, r);
         setStatus(n, text);
@@ -295,6 +307,26 @@ void EntryPlayer::StopBeforeNewEntry(int n) {
         p->Stop();
         logLine(QStringLiteral("频道[") + QString::number(n) +
                 QStringLiteral("]新节目播出前，停止文件播出:") + fileNameOf(p->FileName()));
+    }
+}
+
+void EntryPlayer::PrepareAhead(int n, int row) {
+    TChannel& c = m_channels[n - 1];
+    if (!c.usable || !c.standby || row < 1 || row >= c.schedule.rowCount())
+        return;
+    const QString type = c.schedule.cell(kColType, row).trimmed();
+    if (type != kTypeTimedFile && type != kTypeTimedFileInsert)
+        return;
+    const QString path = EntryFilePath(n, row);
+    if (path.isEmpty() || IsTextOrIniFile(path) || !QFileInfo(path).isFile())
+        return;
+    if (c.standby->FileName() == path)
+        return;
+    try {
+        c.standby->OpenFile(path);
+    } catch (const std::exception&) {
+        // The start opens it again and reports what fails there.
+        c.standby->CloseFile();
     }
 }
 

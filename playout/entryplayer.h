@@ -48,6 +48,10 @@ public:
     bool PrepareEntryFile(int channel, int row);
     bool StartFilePlay(int channel, int position);
     void StopBeforeNewEntry(int channel);
+    // Opens the audio file of a timed file entry on the channel's standby player, so that its
+    // start at its second only has to press play. Anything that cannot be prepared is simply
+    // opened at the start as usual.
+    void PrepareAhead(int channel, int row);
     void StartFillerMusic(int channel);
     bool PlayFillerFile(int channel, const QString& path);
     // The programme player's end of play.

@@ -54,6 +54,10 @@ struct TChannel {
     bool usable = false;
     std::unique_ptr<TcbDSMixer> mixer;
     std::array<TcbDSMixerChannel*, kPlayerCount> players{};  // owned by the mixer
+    // A fourth player on the mixer that opens the next timed entry's file ahead of its second,
+    // and takes the programme player's place when the entry starts (opening a file costs
+    // milliseconds that would otherwise make the start late).
+    TcbDSMixerChannel* standby = nullptr;
     std::array<int, kPlayerCount> volumes{};
     std::array<int, kPlayerCount> pans{};
     // The line-in relay player (created from the device table's relay parameters) joins here

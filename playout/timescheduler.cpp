@@ -98,7 +98,7 @@ void TimeScheduler::checkChannel(int n, int t) {
             logLine(type + QStringLiteral("节目时间到,准备播出"));
             m_player.StartEntry(n, row, 0);
             if (!m_settings.chkSameTime())
-                return;
+                break;
             continue;
         }
         // No fade before a relay insert (the programme goes on under it) nor before a device
@@ -117,6 +117,13 @@ void TimeScheduler::checkChannel(int n, int t) {
                             QString::fromUtf8(e.what()));
                 }
             }
+        }
+    }
+    // The entry of the next second gets its file opened now, after this second's work.
+    for (int i = 0; i < rows.size(); ++i) {
+        if (secondsList[i] == t + 1) {
+            m_player.PrepareAhead(n, rows[i]);
+            break;
         }
     }
 }

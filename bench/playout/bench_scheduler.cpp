@@ -86,7 +86,9 @@ void startOffset() {
 }
 
 void startLateness() {
-    constexpr int kEntries = 100;
+    const int kEntries = qEnvironmentVariableIntValue("BENCH_ENTRIES") > 0
+                             ? qEnvironmentVariableIntValue("BENCH_ENTRIES")
+                             : 100;
     StationFixture st;
     QDir(st.path()).mkpath("音乐");
     makeTone(st.file("音乐/t.wav"), 1000, 0.5, 0.5);
@@ -116,6 +118,12 @@ void startLateness() {
         const qint64 us = wallUs();
         ours.push_back(double(us - (us / 1000000) * 1000000) / 1000.0);
     };
+    if (qEnvironmentVariableIsSet("BENCH_TRACE"))
+        QObject::connect(&engine.log(), &OperationLog::lineAdded, [](const QString& l) {
+            const qint64 us = wallUs();
+            std::fprintf(stderr, "%.3f %s\n", double(us % 1000000) / 1000.0,
+                         l.toLocal8Bit().constData());
+        });
     if (engine.Startup() != StartupResult::Started) {
         std::printf("start_lateness_p50_ms: failed to start\n");
         return;

@@ -2,10 +2,13 @@
 
 #include "common/fileerror.h"
 #include "common/timetext.h"
+#include "playout/channelplayout.h"
 #include "playout/scheduleloader.h"
+#include "playout/windows/channelcontrols.h"
 #include "playout/windows/gridtablemodel.h"
 #include "playout/windows/schedulegraphview.h"
 #include "playout/windows/tfrmpb.h"
+#include "playout/windows/timesignalpage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -94,6 +97,14 @@ void TFrmPlay::buildWindow() {
         buttons->addWidget(w);
     buttons->addStretch();
     topLayout->addLayout(buttons);
+    channelControls = new ChannelControls(
+        m_engine.playout(), [this] { return selectedChannel(); },
+        [this] {
+            const QModelIndex i = channelGrids[selectedChannel() - 1]->currentIndex();
+            return i.isValid() ? i.row() + 1 : 1;
+        },
+        gpTop);
+    topLayout->addWidget(channelControls);
 
     PageControl1 = new QTabWidget(split);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -136,6 +147,8 @@ void TFrmPlay::buildWindow() {
     sl->addWidget(sgSeason);
     sl->addWidget(btnSaveSeson);
     PageControl1->addTab(seasonPage, QStringLiteral("换季时间"));
+    timeSignalPage = new TimeSignalPage(m_engine.playout().timeSignals());
+    PageControl1->addTab(timeSignalPage, QStringLiteral("报时设置"));
 
     mmHis = new QPlainTextEdit(split);
     mmHis->setObjectName(QStringLiteral("mmHis"));
@@ -152,7 +165,7 @@ void TFrmPlay::buildWindow() {
     setRoleCaptions();
 
     connect(btnEnable, &QPushButton::clicked, this,
-            [this] { m_engine.btnEnableClick(selectedChannel()); });
+            [this] { m_engine.playout().btnEnableClick(selectedChannel()); });
     connect(btnDisable, &QPushButton::clicked, this,
             [this] { m_engine.btnDisableClick(selectedChannel()); });
     connect(btnEditJM, &QPushButton::clicked, this, [this] { m_engine.btnEditJMClick(); });
@@ -177,6 +190,11 @@ void TFrmPlay::buildWindow() {
     connect(sgDeviceID, &QTableView::clicked, this, [this](const QModelIndex& i) {
         const int n = i.row() + 1;
         graphView->setSchedule(&m_engine.channel(n).schedule, n);
+        channelControls->channelSelected(n);
+    });
+    connect(&m_engine.playout().entries(), &EntryPlayer::channelStateChanged, this, [this](int n) {
+        refreshDeviceTable();
+        m_scheduleModels[n - 1]->refresh();
     });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (PageControl1->widget(index) != graphView)
@@ -258,6 +276,9 @@ void TFrmPlay::onStartupStep(StartupStep step) {
                                      : QString());
             break;
         }
+        case StartupStep::LoadTimeSignals:
+            timeSignalPage->refresh();
+            break;
         case StartupStep::TimersStarting:
             if (m_tray)
                 m_tray->show();
@@ -290,6 +311,7 @@ int TFrmPlay::selectedChannel() const {
 void TFrmPlay::selectChannel(int n) {
     sgDeviceID->selectRow(n - 1);
     sgDeviceID->setCurrentIndex(m_deviceModel->index(n - 1, 0));
+    channelControls->channelSelected(n);
 }
 
 void TFrmPlay::addOperationLine(const QString& line) {

@@ -24,8 +24,10 @@ class QTableView;
 
 namespace kavro {
 
+class ChannelControls;
 class GridTableModel;
 class ScheduleGraphView;
+class TimeSignalPage;
 class TFrmPB;
 
 class TFrmPlay : public QMainWindow {
@@ -66,6 +68,8 @@ public:
     QPushButton* btnSaveSeson;
     ScheduleGraphView* graphView;
     QPlainTextEdit* mmHis;
+    ChannelControls* channelControls;
+    TimeSignalPage* timeSignalPage;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
