@@ -43,7 +43,11 @@ private slots:
 
         const QStringList his = readGbk(st.file("his.txt")).split("\r\n", Qt::SkipEmptyParts);
         QVERIFY(his.first().endsWith(QStringLiteral("  正在启动播出系统...")));
-        QCOMPARE(his.last(), QStringLiteral("05:59:50  播出机启动完成!"));
+        // Start-up runs a little clock time at speed 20 (more on a busy machine); it still ends
+        // before LoadTime.
+        QVERIFY2(his.last().startsWith(QStringLiteral("05:59:5")) &&
+                     his.last().endsWith(QStringLiteral("  播出机启动完成!")),
+                 qPrintable(his.last()));
 
         const QString log = readGbk(st.file("操作记录/2026-05-06.TXT"));
         QVERIFY(log.contains(QStringLiteral(":播出机启动完成!")));
