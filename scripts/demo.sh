@@ -11,6 +11,7 @@ bin=$(cd "${1:-build/bin}" && pwd)
 home=${KAVRO_HOME:-$(pwd)/build/demo-station}
 
 gbk() { iconv -f UTF-8 -t GBK; }
+hms() { printf '%02d:%02d:%02d' $(($1 / 3600)) $(($1 / 60 % 60)) $(($1 % 60)); }
 # Lines of stored files end in CR LF.
 crlf() { sed 's/$/\r/'; }
 
@@ -22,20 +23,22 @@ speak() {  # speak FILE TEXT
 }
 
 # One schedule: a timed file entry every half hour from 06:00 to 29:30 (the programme day runs
-# past midnight), each followed by two sequential entries, the station announcement first.
+# past midnight), each followed by two sequential entries, the station announcement first; the
+# estimated starts (column 8) let a start in the middle of the day join the entry due then, and
+# filler music plays out each half hour after the entries.
 schedule() {  # schedule CHANNEL FREQ_A FREQ_B
     local ch=$1 a=$2 b=$3 row=1
     {
         echo "[节目内容]"
         echo "Row0=序号^^节目类型^^播出或操作^^定时开播^^节目长度^^声道^^音量^^开/闭^^预播时间^^备注说明^^结束时间^^播后控制^^广告^^垫乐^^"
         for ((m = 6 * 60; m < 30 * 60; m += 30)); do
-            local t; t=$(printf '%02d:%02d:00' $((m / 60)) $((m % 60)))
-            printf 'Row%d=%4d^^定时文件播出^^音乐/台标.wav^^%s^^00:00:04^^立体声^^5000^^^^%s^^整点台标^^^^^^^^开启^^\n' \
+            local t e1 e2; t=$(hms $((m * 60))); e1=$(hms $((m * 60 + 4))); e2=$(hms $((m * 60 + 64)))
+            printf 'Row%d=%4d^^定时文件播出^^音乐/台标.wav^^%s^^00:00:04^^立体声^^5000^^^^%s^^整点台标^^^^^^^^^^\n' \
                 "$row" "$row" "$t" "$t"; row=$((row + 1))
-            printf 'Row%d=%4d^^顺序文件播出^^音乐/tone-%d.wav^^^^00:01:00^^立体声^^4000^^^^^^演示音乐^^^^^^^^^^\n' \
-                "$row" "$row" "$a"; row=$((row + 1))
-            printf 'Row%d=%4d^^顺序文件播出^^音乐/tone-%d.wav^^^^00:01:00^^左声道^^4000^^^^^^演示音乐^^^^^^^^^^\n' \
-                "$row" "$row" "$b"; row=$((row + 1))
+            printf 'Row%d=%4d^^顺序文件播出^^音乐/tone-%d.wav^^^^00:01:00^^立体声^^4000^^^^%s^^演示音乐^^^^^^^^^^\n' \
+                "$row" "$row" "$a" "$e1"; row=$((row + 1))
+            printf 'Row%d=%4d^^顺序文件播出^^音乐/tone-%d.wav^^^^00:01:00^^左声道^^4000^^^^%s^^演示音乐^^^^^^^^开启^^\n' \
+                "$row" "$row" "$b" "$e2"; row=$((row + 1))
         done
         echo "[编辑]"
         echo "编辑人员=演示"
@@ -57,6 +60,9 @@ create_station() {
     done
     schedule 1 440 523
     schedule 2 659 784
+    # Filler music between the half hours, shared by both channels.
+    for f in 330 392; do tone "$home/音乐/filler-$f.wav" $f 20; done
+    printf '   1^^音乐/filler-330.wav^^\n   2^^音乐/filler-392.wav^^\n' | crlf | gbk > "$home/空闲音乐.dat"
     printf '春季^^03-01^^05-31^^\n夏季^^06-01^^08-31^^\n秋季^^09-01^^11-15^^\n冬季^^11-16^^02-28^^\n' \
         | crlf | gbk > "$home/换季时间.TXT"
 
@@ -70,6 +76,10 @@ create_station() {
         printf '[SHUTDOWN]\nchkRcdOper=YES\nchkRcdToFile=YES\nForcePlay=YES\n'
         printf '[START]\nchkPlayNoAuditor=NO\nchkUseSeason=NO\n'
         printf '%s' "$audio"
+        # Time signals five seconds before every half hour, on both channels, over the programme.
+        printf '[SelObject]\nchkChl=11000000\n[BS]\n'
+        printf 'Row0=报时时间^^启用^^提前[秒]^^\n'
+        for ((i = 1; i <= 48; i++)); do printf 'Row%d=%s^^√^^5^^\n' $i "$(hms $(((i - 1) * 1800)))"; done
         printf '[DeviceID]\n'
         printf 'Row0=频道^^使用播出设备名称^^地点/功能描述^^禁用^^转播参数^^目前状态^^\n'
         printf 'Row1=   1^^(01)%s^^一号演播室^^^^^^^^\n' "${audio:+虚拟声卡1}"
