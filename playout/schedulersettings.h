@@ -19,7 +19,10 @@ public:
     KavroSettings& store() { return m_s; }
 
     // Entries.
-    bool chkForceStopCB() const { return b("START", "chkForceStopCB", true); }
+    // Checked at every start whatever the file says (the key is only written); the settings
+    // window may switch it off for the rest of the run.
+    bool chkForceStopCB() const { return m_forceStopCB; }
+    void setForceStopCB(bool on) { m_forceStopCB = on; }
     bool chkNoStop() const { return b("SHUTDOWN", "NoStop", true); }
     bool chkUseFree() const { return b("START", "chkUseFree", true); }
     bool chkRandomPlay() const { return b("START", "chkRandomPlay", false); }
@@ -58,6 +61,7 @@ private:
     static int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
     KavroSettings& m_s;
+    bool m_forceStopCB = true;
 };
 
 }  // namespace kavro

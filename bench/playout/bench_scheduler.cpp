@@ -157,7 +157,8 @@ void startLateness() {
 }
 
 void soak24h() {
-    Scenario s(at("2026-05-06 05:59:58.000"), false);
+    // Started on the programme-day boundary, so the whole day lies ahead.
+    Scenario s(at("2026-05-06 06:00:00.000"), false);
     s.set("LoadSet", "LoadTime", "06:00:00");
     s.bind(8);
     const QString tone = s.tone("t.wav", 440, 20.0);
@@ -170,7 +171,6 @@ void soak24h() {
     }
     // Counted, not kept: the benchmark must not grow by what it measures.
     std::array<int, 8> onTime{};
-    s.history.reserve(0);
     if (!s.start()) {
         std::printf("soak_24h: failed to start\n");
         return;
