@@ -25,6 +25,7 @@ class QTableView;
 namespace kavro {
 
 class GridTableModel;
+class HistoryView;
 class ScheduleGraphView;
 class TFrmPB;
 
@@ -66,6 +67,10 @@ public:
     QPushButton* btnSaveSeson;
     ScheduleGraphView* graphView;
     QPlainTextEdit* mmHis;
+    HistoryView* sgHis;
+    QLabel* lbHis;
+    QLabel* lbWeek;
+    QLabel* stRunTime;  // status panel 1: the run time
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -77,6 +82,8 @@ private:
     void refreshDeviceTable();
     void setRoleCaptions();
     void addOperationLine(const QString& line);
+    void connectHousekeeping();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     PlayoutEngine& m_engine;
     std::unique_ptr<TFrmPB> m_progress;
