@@ -75,7 +75,9 @@ enum class AdReader {
 struct AdCorrection {
     enum class Table { AdList, SlotTable };
     Table table = Table::AdList;
-    int row = 0;      // grid row (ad row or slot number); 0 for the whole table
+    // Grid row (ad row or slot number) as the loaded table holds it; a row the editor dropped is
+    // named by its place in the file. 0 for the whole table.
+    int row = 0;
     int column = -1;  // -1 for the whole row or table
     QString before;
     QString after;
