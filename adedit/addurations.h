@@ -17,8 +17,8 @@ namespace kavro {
 // cannot be decoded.
 using AdDurationSource = std::function<qint64(const QString& path)>;
 
-// The file a path of the ad list names: "\" read as "/", a relative path taken from the station
-// folder, and a name missing in its exact case looked up without regard to case.
+// The file a path of the ad list names, found as every stored path of the station is (a drive
+// letter dropped, "\" read as "/", relative to the station folder, letter case forgiven).
 QString ResolveAdFile(const QString& stationDir, const QString& stored);
 
 // "hh:mm:ss" of a decoded length, or an empty text when the length is negative.

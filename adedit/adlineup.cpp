@@ -1,5 +1,7 @@
 #include "adedit/adlineup.h"
 
+#include "common/timetext.h"
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -38,14 +40,6 @@ QStringList ListPieces(const QString& text) {
     return pieces;
 }
 
-// Key under which two spellings of one file path meet: stations copied from other systems mix
-// "\" and "/" and letter case.
-QString FileKey(const QString& path) {
-    QString key = path.trimmed();
-    key.replace(u'\\', u'/');
-    return key.toCaseFolded();
-}
-
 }  // namespace
 
 AdLineUpFilter AdLineUpFilter::ForDay(const QDate& day, bool leaveOutExpired) {
@@ -59,7 +53,13 @@ AdLineUpFilter AdLineUpFilter::ForDay(const QDate& day, bool leaveOutExpired) {
 }
 
 QString AdLineUp::totalText() const {
-    return AdSecondsToTime(totalSeconds);
+    return SecondsToTime(totalSeconds);
+}
+
+QString AdFileKey(const QString& path) {
+    QString key = path.trimmed();
+    key.replace(u'\\', u'/');
+    return key.toCaseFolded();
 }
 
 int SlotNumberOf(const QString& piece) {
@@ -99,27 +99,6 @@ bool IsAdExpired(const QString& endDate, const QDate& today) {
     return end.isValid() && end < today;
 }
 
-QString AdSecondsToTime(qint64 seconds) {
-    if (seconds < 0)
-        seconds = 0;
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-        .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
-qint64 AdTimeToSeconds(const QString& text) {
-    const QStringList fields = text.split(u':');
-    static constexpr qint64 kWeights[3] = {3600, 60, 1};
-    qint64 total = 0;
-    for (int i = 0; i < 3 && i < fields.size(); ++i) {
-        const int v = DigitsValue(fields[i]);
-        if (v > 0)
-            total += v * kWeights[i];
-    }
-    return total;
-}
-
 bool IsCanonicalTime(const QString& text) {
     static const QRegularExpression re(QStringLiteral("^(\\d{2,}):([0-5]\\d):([0-5]\\d)$"));
     return re.match(text).hasMatch();
@@ -133,7 +112,7 @@ AdWorkingList BuildWorkingList(const GridTable& adList, GridTable* slotTable) {
         const QString file = adList.cell(1, row);
         if (file.trimmed().isEmpty())
             continue;
-        const QString key = FileKey(file);
+        const QString key = AdFileKey(file);
         const QString weekdays = adList.cell(7, row);
         const quint8 mask = WeekdayMaskOf(weekdays);
         const QString level = adList.cell(6, row);
@@ -187,8 +166,9 @@ AdLineUp SlotLineUp(const AdWorkingList& list, int slot, const AdLineUpFilter& f
     std::stable_sort(
         lineUp.entries.begin(), lineUp.entries.end(),
         [](const AdEntry& a, const AdEntry& b) { return a.levelIndex < b.levelIndex; });
+    // A hand-typed "-00:05:00" must not shorten the block it is in.
     for (const AdEntry& e : lineUp.entries)
-        lineUp.totalSeconds += AdTimeToSeconds(e.duration);
+        lineUp.totalSeconds += qMax<qint64>(0, TimeToSeconds(e.duration));
     return lineUp;
 }
 

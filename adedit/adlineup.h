@@ -63,6 +63,10 @@ AdLineUp SlotLineUp(const AdWorkingList& list, int slot, const AdLineUpFilter& f
 
 // Field readers, shared with the loader's checks.
 
+// The key under which two spellings of one ad file meet: stations copied from other systems mix
+// "\" and "/" and letter case.
+QString AdFileKey(const QString& path);
+
 // The slot number a slot-list piece names: its trimmed text all decimal digits with a value of
 // 1..192; otherwise 0.
 int SlotNumberOf(const QString& piece);
@@ -77,10 +81,6 @@ QDate AdEndDate(const QString& text);
 // is not a date is not (a typing slip must not get an ad deleted).
 bool IsAdExpired(const QString& endDate, const QDate& today);
 
-// Time texts of the tables: "hh:mm:ss" from seconds (hours not wrapped at 24), and seconds from
-// up to three ":"-separated fields, each trimmed, empty or non-numeric read as 0.
-QString AdSecondsToTime(qint64 seconds);
-qint64 AdTimeToSeconds(const QString& text);
 // True for the form the tables write: two or more digits of hours, two of minutes and seconds,
 // minutes and seconds below 60.
 bool IsCanonicalTime(const QString& text);

@@ -1,6 +1,9 @@
 #include "adedit/adtables.h"
 
+#include "common/gridedit.h"
 #include "common/gridfiles.h"
+#include "common/stationpaths.h"
+#include "common/timetext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,10 +17,6 @@ namespace kavro {
 namespace {
 
 constexpr int kNumberWidth = 4;
-
-QString RowNumber(int n) {
-    return QString::number(n).rightJustified(kNumberWidth, u' ');
-}
 
 // Finds `name` in `dir`, exactly or else differing only in case; the exact path when neither.
 QString FindInFolder(const QString& dir, const QString& name) {
@@ -100,7 +99,7 @@ QString NormalisedTime(const QString& text) {
         if (!digits.match(f).hasMatch())
             return {};
     }
-    return AdSecondsToTime(AdTimeToSeconds(text));
+    return NormaliseTime(text);
 }
 
 bool RowIsBlank(const GridTable& grid, int row) {
@@ -109,17 +108,6 @@ bool RowIsBlank(const GridTable& grid, int row) {
             return false;
     }
     return true;
-}
-
-void SetCaptions(GridTable& grid, const QStringList& captions) {
-    for (int c = 0; c < captions.size(); ++c)
-        grid.setCell(c, 0, captions[c]);
-}
-
-QString FileKey(const QString& path) {
-    QString key = path.trimmed();
-    key.replace(u'\\', u'/');
-    return key.toCaseFolded();
 }
 
 void CheckAdRow(GridTable& adList, int row, bool repair, Reporter& report) {
@@ -187,7 +175,7 @@ void CheckAdRow(GridTable& adList, int row, bool repair, Reporter& report) {
             report.add(row, kAdColEndDate, endDate, endDate,
                        prefix + QStringLiteral("终止日期%1不是日期").arg(Quoted(endDate)));
         } else {
-            const QString canonical = end.toString(QStringLiteral("yyyy-MM-dd"));
+            const QString canonical = DateText(end);
             if (canonical != endDate && repair) {
                 adList.setCell(kAdColEndDate, row, canonical);
                 report.add(
@@ -241,15 +229,14 @@ QString AdSlotPath(const QString& stationDir, int channel) {
 }
 
 QString DefaultSlotTime(int slot) {
-    return AdSecondsToTime(qint64(slot - 1) * 900);
+    return SecondsToTime(qint64(slot - 1) * 900);
 }
 
 AdTables::AdTables() : adList(kAdListColumns, 2), slotTable(kAdSlotColumns, kAdSlotCount + 1) {
-    SetCaptions(adList, AdListCaptions());
-    SetCaptions(slotTable, AdSlotCaptions());
+    SetHeaderRow(adList, AdListCaptions());
+    SetHeaderRow(slotTable, AdSlotCaptions());
     renumberAdList();
-    for (int k = 1; k <= kAdSlotCount; ++k)
-        slotTable.setCell(kSlotColNumber, k, RowNumber(k));
+    NumberRows(slotTable, kSlotColNumber, 1, u' ', kNumberWidth);
 }
 
 int AdTables::adCount() const {
@@ -262,8 +249,7 @@ int AdTables::adCount() const {
 }
 
 void AdTables::renumberAdList() {
-    for (int r = 1; r < adList.rowCount(); ++r)
-        adList.setCell(kAdColNumber, r, RowNumber(r));
+    NumberRows(adList, kAdColNumber, 1, u' ', kNumberWidth);
 }
 
 void AdTables::rebuildWorkingList() {
@@ -304,7 +290,7 @@ int AdTables::appendAd(const QDate& today) {
         adList.setRowCount(row + 1);
     }
     adList.clearRow(row);
-    adList.setCell(kAdColEndDate, row, today.addDays(1095).toString(QStringLiteral("yyyy-MM-dd")));
+    adList.setCell(kAdColEndDate, row, DateText(today.addDays(1095)));
     adList.setCell(kAdColLevel, row, kAdDefaultLevel);
     adList.setCell(kAdColWeekdays, row, kAdAllWeekdays);
     adList.setCurrentRow(row);
@@ -316,15 +302,7 @@ int AdTables::appendAd(const QDate& today) {
 void AdTables::removeAd(int row) {
     if (row < 1 || row >= adList.rowCount())
         return;
-    if (adList.rowCount() <= 2) {
-        adList.clearRow(1);
-    } else {
-        for (int r = row; r + 1 < adList.rowCount(); ++r)
-            adList.setRow(r, adList.row(r + 1));
-        adList.setRowCount(adList.rowCount() - 1);
-        if (adList.currentRow() >= adList.rowCount())
-            adList.setCurrentRow(adList.rowCount() - 1);
-    }
+    DeleteRow(adList, row);
     renumberAdList();
     rebuildWorkingList();
 }
@@ -336,7 +314,7 @@ QList<int> AdTables::duplicateRows() const {
         const QString file = adList.cell(kAdColFile, r);
         if (file.trimmed().isEmpty())
             continue;
-        const QString key = FileKey(file);
+        const QString key = AdFileKey(file);
         if (seen.contains(key)) {
             rows.append(r);
         } else {
@@ -384,7 +362,7 @@ void ApplyAdListDefaults(GridTable& adList, AdReader reader, AdCorrections* corr
         if (file.trimmed().isEmpty())
             continue;
         CheckAdRow(adList, r, repair, report);
-        const QString key = FileKey(file);
+        const QString key = AdFileKey(file);
         if (const auto it = firstRowOf.constFind(key); it != firstRowOf.constEnd()) {
             report.add(
                 r, kAdColFile, file, file,
@@ -395,9 +373,8 @@ void ApplyAdListDefaults(GridTable& adList, AdReader reader, AdCorrections* corr
         }
     }
 
-    for (int r = 1; r < adList.rowCount(); ++r)
-        adList.setCell(kAdColNumber, r, RowNumber(r));
-    SetCaptions(adList, AdListCaptions());
+    NumberRows(adList, kAdColNumber, 1, u' ', kNumberWidth);
+    SetHeaderRow(adList, AdListCaptions());
 }
 
 void ApplyAdSlotDefaults(GridTable& slotTable, bool fileFound, AdReader reader,
@@ -429,8 +406,8 @@ void ApplyAdSlotDefaults(GridTable& slotTable, bool fileFound, AdReader reader,
                    QStringLiteral("时段表只有%1行，已补足%2行").arg(rowsRead).arg(kAdSlotCount));
     }
     slotTable.setRowCount(kAdSlotCount + 1);
+    NumberRows(slotTable, kSlotColNumber, 1, u' ', kNumberWidth);
     for (int k = 1; k <= kAdSlotCount; ++k) {
-        slotTable.setCell(kSlotColNumber, k, RowNumber(k));
         if (k > rowsRead) {
             // Rows missing from the file; the 广告 count is recomputed anyway.
             for (int c = 1; c < kAdSlotColumns; ++c)
@@ -491,7 +468,7 @@ void ApplyAdSlotDefaults(GridTable& slotTable, bool fileFound, AdReader reader,
                        prefix + QStringLiteral("定时标记%1无效，按不定时处理").arg(Quoted(timed)));
         }
     }
-    SetCaptions(slotTable, AdSlotCaptions());
+    SetHeaderRow(slotTable, AdSlotCaptions());
 }
 
 AdTables LoadAdTables(const QString& stationDir, int channel, AdReader reader,

@@ -188,25 +188,6 @@ private slots:
         QCOMPARE(slotGrid.cell(kSlotColAds, 5), QStringLiteral("2"));
         QCOMPARE(slotGrid.cell(kSlotColAds, 9), QStringLiteral("1"));
     }
-
-    void timeTexts_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<qint64>("seconds");
-        QTest::addColumn<QString>("normal");
-        QTest::newRow("plain") << "01:02:03" << qint64(3723) << "01:02:03";
-        QTest::newRow("hours and minutes only") << "10:30" << qint64(37800) << "10:30:00";
-        QTest::newRow("hours only") << "45" << qint64(162000) << "45:00:00";
-        QTest::newRow("letters") << "ab:cd" << qint64(0) << "00:00:00";
-        QTest::newRow("hours past a day") << "25:01:01" << qint64(90061) << "25:01:01";
-        QTest::newRow("a hundred hours") << "100:00:00" << qint64(360000) << "100:00:00";
-    }
-    void timeTexts() {
-        QFETCH(QString, text);
-        QFETCH(qint64, seconds);
-        QFETCH(QString, normal);
-        QCOMPARE(AdTimeToSeconds(text), seconds);
-        QCOMPARE(AdSecondsToTime(seconds), normal);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestAdLineUp)
