@@ -1,6 +1,6 @@
 #include "adedit/windows/tfrmggjm.h"
 
-#include "adedit/windows/gridtablemodel.h"
+#include "adedit/windows/adgridmodel.h"
 #include "common/fileerror.h"
 #include "common/inifile.h"
 
@@ -69,10 +69,10 @@ TFrmGGJM::TFrmGGJM(const QString& stationDir, int channel, const QString& settin
     lbTotal->setObjectName(QStringLiteral("lbTotal"));
     lbTotal->setToolTip(QStringLiteral("广告时长"));
 
-    m_adListModel = new GridTableModel(&m_tables.adList, this);
+    m_adListModel = new AdGridModel(&m_tables.adList, this);
     m_adListModel->setFileColumns({kAdColFile});
-    m_slotModel = new GridTableModel(&m_tables.slotTable, this);
-    m_lineUpModel = new GridTableModel(&m_lineUp, this);
+    m_slotModel = new AdGridModel(&m_tables.slotTable, this);
+    m_lineUpModel = new AdGridModel(&m_lineUp, this);
     m_lineUpModel->setFileColumns({0});
     sgAdList->setModel(m_adListModel);
     sgSlots->setModel(m_slotModel);

@@ -15,7 +15,7 @@ class QTableView;
 
 namespace kavro {
 
-class GridTableModel;
+class AdGridModel;
 
 class TFrmGGJM : public QWidget {
     Q_OBJECT
@@ -65,9 +65,9 @@ private:
     QTableView* sgSlots;
     QTableView* sgLineUp;
     QLabel* lbTotal;
-    GridTableModel* m_adListModel;
-    GridTableModel* m_slotModel;
-    GridTableModel* m_lineUpModel;
+    AdGridModel* m_adListModel;
+    AdGridModel* m_slotModel;
+    AdGridModel* m_lineUpModel;
 };
 
 }  // namespace kavro

@@ -1,4 +1,4 @@
-#include "adedit/windows/gridtablemodel.h"
+#include "adedit/windows/adgridmodel.h"
 
 #include "adedit/adtables.h"
 
@@ -17,33 +17,33 @@ QString FileNamePart(const QString& path) {
 
 }  // namespace
 
-GridTableModel::GridTableModel(const GridTable* table, QObject* parent)
+AdGridModel::AdGridModel(const GridTable* table, QObject* parent)
     : QAbstractTableModel(parent), m_table(table) {}
 
-void GridTableModel::setTable(const GridTable* table) {
+void AdGridModel::setTable(const GridTable* table) {
     beginResetModel();
     m_table = table;
     endResetModel();
 }
 
-void GridTableModel::reset() {
+void AdGridModel::reset() {
     beginResetModel();
     endResetModel();
 }
 
-int GridTableModel::rowCount(const QModelIndex& parent) const {
+int AdGridModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || !m_table)
         return 0;
     return m_table->rowCount() - 1;
 }
 
-int GridTableModel::columnCount(const QModelIndex& parent) const {
+int AdGridModel::columnCount(const QModelIndex& parent) const {
     if (parent.isValid() || !m_table)
         return 0;
     return m_table->colCount();
 }
 
-QVariant GridTableModel::data(const QModelIndex& index, int role) const {
+QVariant AdGridModel::data(const QModelIndex& index, int role) const {
     if (!m_table || !index.isValid())
         return {};
     const QString text = m_table->cell(index.column(), index.row() + 1);
@@ -60,7 +60,7 @@ QVariant GridTableModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QVariant GridTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant AdGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (!m_table || role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal)
@@ -68,7 +68,7 @@ QVariant GridTableModel::headerData(int section, Qt::Orientation orientation, in
     return {};
 }
 
-Qt::ItemFlags GridTableModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags AdGridModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;

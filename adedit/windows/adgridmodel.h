@@ -12,10 +12,10 @@
 
 namespace kavro {
 
-class GridTableModel : public QAbstractTableModel {
+class AdGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit GridTableModel(const GridTable* table, QObject* parent = nullptr);
+    explicit AdGridModel(const GridTable* table, QObject* parent = nullptr);
 
     void setTable(const GridTable* table);
     void setFileColumns(const QSet<int>& columns) { m_fileColumns = columns; }
