@@ -183,6 +183,20 @@ private slots:
         QCOMPARE(script.runs(), runs);
     }
 
+    void switchOffOnExitRunsTheCommandAfterTheShutdown() {
+        test::EngineStation s;
+        PowerOffScript script(s.st);
+        s.st.set("SHUTDOWN", "ShutDown", "YES");
+        QVERIFY(s.start(QDateTime(QDate(2026, 5, 6), QTime(12, 0))));
+        s.advanceSeconds(5);
+        QCOMPARE(script.runs(), 0);
+        s.engine->Shutdown();
+        QCOMPARE(script.runs(), 1);
+        const QString list = s.engine->log().operationList().join('\n');
+        QVERIFY(list.indexOf(QStringLiteral("正常退出播出系统!")) <
+                list.indexOf(QStringLiteral("关闭计算机:")));
+    }
+
     void runningTimeSwitchesOff() {
         test::EngineStation s;
         PowerOffScript script(s.st);
