@@ -40,6 +40,7 @@ int runHistoryWriter(const QString& stationDir) {
     WallClock clock;
     PlayHistory h(clock, stationDir);
     h.setDate(kWriterDay);
+    h.setSyncToDisk(!qEnvironmentVariableIsSet("KAVRO_HISTORY_NOSYNC"));
     h.load();
     for (;;) {
         const GridTable& v = h.view();
@@ -416,6 +417,10 @@ private slots:
             QProcess child;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("KAVRO_HISTORY_WRITER", dir);
+            // Every other writer skips the sync to the disk, as the operation log does: its
+            // time then goes on writing, so kills land inside records and cut them.
+            if (round % 2)
+                env.insert("KAVRO_HISTORY_NOSYNC", "1");
             child.setProcessEnvironment(env);
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             child.start(QCoreApplication::applicationFilePath(), QStringList());
