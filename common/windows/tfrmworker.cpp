@@ -97,6 +97,11 @@ TFrmWorker::TFrmWorker(const LoginSession& session, const QString& userTablePath
     sgWorker->setHorizontalHeaderLabels(UserTableCaptions());
     sgWorker->horizontalHeader()->setStretchLastSection(true);
     sgWorker->verticalHeader()->hide();
+    sgWorker->verticalHeader()->setDefaultSectionSize(22);
+    // Narrow fixed columns so the rights column, stretched, fills the rest of the width.
+    sgWorker->setColumnWidth(kUserColName, 90);
+    sgWorker->setColumnWidth(kUserColPassword, 70);
+    sgWorker->setColumnWidth(kUserColRole, 70);
     sgWorker->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgWorker->setSelectionMode(QAbstractItemView::SingleSelection);
     sgWorker->setEditTriggers(QAbstractItemView::NoEditTriggers);
