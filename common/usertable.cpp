@@ -2,6 +2,7 @@
 
 #include "common/fileerror.h"
 #include "common/gridfiles.h"
+#include "common/stationpaths.h"
 #include "common/texthelpers.h"
 
 #include <QDir>
@@ -70,26 +71,8 @@ bool IsStorablePassword(const QString& password) {
     return true;
 }
 
-namespace {
-
-// The entry of a folder named like `name` without regard to case; `name` itself when none is.
-QString entryIgnoringCase(const QString& dir, const QString& name) {
-    if (QFileInfo::exists(dir + QLatin1Char('/') + name))
-        return name;
-    const QStringList entries = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    for (const QString& e : entries) {
-        if (e.compare(name, Qt::CaseInsensitive) == 0)
-            return e;
-    }
-    return name;
-}
-
-}  // namespace
-
 QString UserTablePath(const QString& stationDir) {
-    const QString data =
-        stationDir + QLatin1Char('/') + entryIgnoringCase(stationDir, QStringLiteral("Data"));
-    return data + QLatin1Char('/') + entryIgnoringCase(data, QStringLiteral("User.dat"));
+    return ResolveStationPath(QStringLiteral("Data/User.dat"), stationDir);
 }
 
 UserTableLoad LoadUserTable(GridTable& grid, const QString& path) {
