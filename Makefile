@@ -33,8 +33,8 @@ unit-test: build
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DKAVRO_FUZZ=ON -DKAVRO_BENCH=OFF -DKAVRO_FUZZ_SECONDS=$(or $(FUZZ_SECONDS),15) >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	cd $(FUZZ_BUILD) && ctest --output-on-failure -L fuzz
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS) -L fuzz
 
 # A longer fuzz run by hand: make fuzz-long FUZZ_SECONDS=600
 fuzz-long:

@@ -12,7 +12,8 @@ class FileError : public std::runtime_error {
 public:
     FileError(const QString& path, const QString& reason)
         : std::runtime_error((path + QStringLiteral(": ") + reason).toStdString()),
-          m_path(path), m_reason(reason) {}
+          m_path(path),
+          m_reason(reason) {}
     const QString& path() const { return m_path; }
     const QString& reason() const { return m_reason; }
     QString message() const { return m_path + QStringLiteral(": ") + m_reason; }

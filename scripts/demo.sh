@@ -1,7 +1,91 @@
 #!/usr/bin/env bash
-# Starts the demo station. The playout program is not built yet: this says what it would start.
+# Builds a demo station once (generated tones and spoken station announcements, default schedules
+# for two channels with timed and sequential entries, time-signal files, a season table and
+# Kavro.INI) and starts Kavro on it: with its window when there is a display, headless otherwise;
+# on virtual devices that record air-check WAV files when the machine has no sound card.
+#
+#   scripts/demo.sh [BIN_DIR]        station in $KAVRO_HOME, else build/demo-station
+#   DEMO_ONLY_CREATE=1 scripts/demo.sh   create the station and stop
 set -euo pipefail
-bin=${1:-build/bin}
+bin=$(cd "${1:-build/bin}" && pwd)
 home=${KAVRO_HOME:-$(pwd)/build/demo-station}
-echo "Would start: $bin/Kavro --home $home"
-"$bin/Kavro" --home "$home" || true
+
+gbk() { iconv -f UTF-8 -t GBK; }
+# Lines of stored files end in CR LF.
+crlf() { sed 's/$/\r/'; }
+
+tone() {  # tone FILE FREQ SECONDS
+    sox -q -n -r 44100 -c 2 -b 16 "$1" synth "$3" sine "$2" fade 0.05 "$3" 0.05 vol 0.5
+}
+speak() {  # speak FILE TEXT
+    espeak-ng -v cmn -s 150 -w "$1" "$2" 2>/dev/null || espeak-ng -s 150 -w "$1" "$2"
+}
+
+# One schedule: a timed file entry every half hour from 06:00 to 29:30 (the programme day runs
+# past midnight), each followed by two sequential entries, the station announcement first.
+schedule() {  # schedule CHANNEL FREQ_A FREQ_B
+    local ch=$1 a=$2 b=$3 row=1
+    {
+        echo "[节目内容]"
+        echo "Row0=序号^^节目类型^^播出或操作^^定时开播^^节目长度^^声道^^音量^^开/闭^^预播时间^^备注说明^^结束时间^^播后控制^^广告^^垫乐^^"
+        for ((m = 6 * 60; m < 30 * 60; m += 30)); do
+            local t; t=$(printf '%02d:%02d:00' $((m / 60)) $((m % 60)))
+            printf 'Row%d=%4d^^定时文件播出^^音乐/台标.wav^^%s^^00:00:04^^立体声^^5000^^^^%s^^整点台标^^^^^^^^开启^^\n' \
+                "$row" "$row" "$t" "$t"; row=$((row + 1))
+            printf 'Row%d=%4d^^顺序文件播出^^音乐/tone-%d.wav^^^^00:01:00^^立体声^^4000^^^^^^演示音乐^^^^^^^^^^\n' \
+                "$row" "$row" "$a"; row=$((row + 1))
+            printf 'Row%d=%4d^^顺序文件播出^^音乐/tone-%d.wav^^^^00:01:00^^左声道^^4000^^^^^^演示音乐^^^^^^^^^^\n' \
+                "$row" "$row" "$b"; row=$((row + 1))
+        done
+        echo "[编辑]"
+        echo "编辑人员=演示"
+        echo "编辑时间=$(date '+%Y-%m-%d %H:%M:%S')"
+        echo "审核人员=演示审核"
+        echo "审核时间=$(date '+%Y-%m-%d %H:%M:%S')"
+    } | crlf | gbk > "$home/Data/节目表.W0$ch"
+}
+
+create_station() {
+    echo "Creating the demo station in $home"
+    mkdir -p "$home/Data" "$home/音乐" "$home/报时文件" "$home/操作记录" "$home/Played"
+    for f in 440 523 659 784; do tone "$home/音乐/tone-$f.wav" $f 60; done
+    speak "$home/音乐/台标.wav" "这里是卡夫罗演示电台，现在是整点。"
+    for ((h = 0; h < 24; h++)); do
+        hh=$(printf '%02d' $h)
+        sox -q -n -r 44100 -c 2 -b 16 "$home/报时文件/${hh}点整.Wav" synth 0.2 sine 1000 pad 0 0.8 repeat 3
+        sox -q -n -r 44100 -c 2 -b 16 "$home/报时文件/${hh}点30.Wav" synth 0.4 sine 880
+    done
+    schedule 1 440 523
+    schedule 2 659 784
+    printf '春季^^03-01^^05-31^^\n夏季^^06-01^^08-31^^\n秋季^^09-01^^11-15^^\n冬季^^11-16^^02-28^^\n' \
+        | crlf | gbk > "$home/换季时间.TXT"
+
+    local audio=""
+    if ! grep -qv 'no soundcards' /proc/asound/cards 2>/dev/null; then
+        # No sound card: nine virtual devices that record what goes to air.
+        audio=$'[Audio]\nVirtualDevices=9\nAirCheckDir=aircheck\n'
+    fi
+    {
+        printf '[LoadSet]\nLoadTime=06:00:00\n'
+        printf '[SHUTDOWN]\nchkRcdOper=YES\nchkRcdToFile=YES\nForcePlay=YES\n'
+        printf '[START]\nchkPlayNoAuditor=NO\nchkUseSeason=NO\n'
+        printf '%s' "$audio"
+        printf '[DeviceID]\n'
+        printf 'Row0=频道^^使用播出设备名称^^地点/功能描述^^禁用^^转播参数^^目前状态^^\n'
+        printf 'Row1=   1^^(01)%s^^一号演播室^^^^^^^^\n' "${audio:+虚拟声卡1}"
+        printf 'Row2=   2^^(02)%s^^二号演播室^^^^^^^^\n' "${audio:+虚拟声卡2}"
+        for n in 3 4 5 6 7 8; do printf 'Row%d=   %d^^^^^^禁用^^^^^^\n' $n $n; done
+    } | crlf | gbk > "$home/Kavro.INI"
+    touch "$home/.demo-created"
+}
+
+[ -f "$home/.demo-created" ] || create_station
+[ -n "${DEMO_ONLY_CREATE:-}" ] && exit 0
+
+args=(--home "$home")
+if [ -z "${DISPLAY:-}" ]; then
+    echo "No display: starting Kavro headless (Ctrl+C ends it in order)."
+    args+=(--headless)
+fi
+echo "Starting: $bin/Kavro ${args[*]}"
+exec "$bin/Kavro" "${args[@]}"

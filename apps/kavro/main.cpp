@@ -1,8 +1,139 @@
+// Kavro, the playout program: with its window, or --headless on a server without one.
+#include "playout/kavrooptions.h"
+#include "playout/kavroruntime.h"
+#include "playout/playoutengine.h"
+#include "playout/windows/tfrmplay.h"
+
+#include <QApplication>
 #include <QCoreApplication>
-#include <QTextStream>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace kavro;
+
+namespace {
+
+void printErr(const QString& text) {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+// SIGTERM and SIGINT end the program through the orderly shutdown, as the operator's exit does.
+// The handler only writes a byte; the event loop reads it and quits (nothing else is safe inside
+// a signal handler).
+int g_signalPipe[2] = {-1, -1};
+void onStopSignal(int) {
+    const char b = 1;
+    [[maybe_unused]] auto n = ::write(g_signalPipe[1], &b, 1);
+}
+void watchStopSignals(QObject* parent) {
+    if (::pipe2(g_signalPipe, O_CLOEXEC) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, parent);
+    QObject::connect(notifier, &QSocketNotifier::activated, parent, [] {
+        char b;
+        [[maybe_unused]] auto n = ::read(g_signalPipe[0], &b, 1);
+        QCoreApplication::exit(0);
+    });
+    std::signal(SIGTERM, onStopSignal);
+    std::signal(SIGINT, onStopSignal);
+}
+
+int startupFailure(StartupResult r, bool window) {
+    switch (r) {
+        case StartupResult::Started:
+            return 0;
+        case StartupResult::SecondInstance:
+            // With a window the second start ends without a message box, as it always has; the exit
+            // status and a line on standard error tell scripts what happened.
+            printErr(QStringLiteral(
+                "Kavro: 播出系统已在本机运行 (a playout program already runs on this computer)"));
+            return 2;
+        case StartupResult::BlockUnavailable:
+            printErr(QStringLiteral(
+                "Kavro: 无法打开共享内存 (the shared program block cannot be opened)"));
+            return 3;
+        case StartupResult::TooFewDevices:
+            if (window)
+                QMessageBox::critical(nullptr, QStringLiteral("Kavro"), TooFewDevicesMessage());
+            printErr(TooFewDevicesMessage());
+            return 4;
+    }
+    return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QTextStream(stdout) << "Kavro: not built yet\n";
-    return 0;
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const KavroOptions options = ParseKavroOptions(args);
+    if (!options.error.isEmpty()) {
+        printErr(QStringLiteral("Kavro: ") + options.error);
+        printErr(KavroUsageText());
+        return 64;
+    }
+    if (options.help) {
+        std::fputs(KavroUsageText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("Kavro %s\n", KAVRO_VERSION);
+        return 0;
+    }
+
+    std::unique_ptr<QCoreApplication> app;
+    if (options.headless)
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Kavro"));
+    watchStopSignals(app.get());
+
+    if (!options.headless) {
+        // Only a shown window needs the room.
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen && screen->geometry().width() <= 1024) {
+            QMessageBox::critical(nullptr, QStringLiteral("Kavro"),
+                                  QStringLiteral("显示器分辨率太小，至少1280*720，调整后再试"));
+            return 5;
+        }
+    }
+
+    KavroRuntime rt = PrepareKavroRuntime(options, QCoreApplication::applicationDirPath());
+    for (const QString& n : rt.notices)
+        printErr(QStringLiteral("Kavro: ") + n);
+    if (!rt.error.isEmpty()) {
+        printErr(QStringLiteral("Kavro: ") + rt.error);
+        if (!options.headless)
+            QMessageBox::critical(nullptr, QStringLiteral("Kavro"), rt.error);
+        return 1;
+    }
+
+    PlayoutEngine engine(*rt.clock, *rt.outputs, rt.paths);
+    engine.setHeadless(options.headless);
+    std::unique_ptr<TFrmPlay> window;
+    if (!options.headless) {
+        window = std::make_unique<TFrmPlay>(engine);
+        for (const QString& n : rt.notices)
+            QMessageBox::information(window.get(), QStringLiteral("Kavro"), n);
+    }
+    const StartupResult r = window ? window->FormCreate() : engine.Startup();
+    if (r != StartupResult::Started)
+        return startupFailure(r, window != nullptr);
+
+    ArmRunFor(engine, options.runForSeconds);
+    const int code = app->exec();
+    if (window)
+        window->FormClose();
+    engine.Shutdown();
+    return code;
 }

@@ -1,0 +1,254 @@
+#include "audio/mixbus.h"
+
+#include <soxr.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+namespace kavro {
+
+namespace {
+// Resampler input per pull: enough for one output chunk at the highest rate ratio.
+constexpr int kInFrames = 8192;
+// The highest rate a player may be given (a DirectSound buffer accepts up to 200 kHz).
+constexpr double kMaxPlayerRate = 200000.0;
+}  // namespace
+
+float gainOfCentibels(int cb) {
+    if (cb <= -10000)
+        return 0.0f;
+    return static_cast<float>(std::pow(10.0, double(cb) / 2000.0));
+}
+
+std::vector<std::uint32_t> TDurationLog::snapshot() const {
+    const std::uint64_t n = m_count.load(std::memory_order_acquire);
+    const std::size_t cap = m_values.size();
+    if (n <= cap)
+        return std::vector<std::uint32_t>(m_values.begin(), m_values.begin() + std::ptrdiff_t(n));
+    return m_values;
+}
+
+TChannelVoice::TChannelVoice(const TWaveFormat& format, std::uint32_t bufferSize, int deviceRate,
+                             int deviceChannels)
+    : m_format(format),
+      m_size(bufferSize),
+      m_deviceRate(deviceRate),
+      m_deviceChannels(deviceChannels),
+      m_ring(bufferSize, format.wBitsPerSample == 8 ? 0x80 : 0),
+      m_rate(int(format.nSamplesPerSec)),
+      m_in(std::size_t(kInFrames) * format.nChannels),
+      m_out(std::size_t(kMaxFrames) * format.nChannels) {
+    if (m_rate.load() != m_deviceRate)
+        ensureResampler();
+}
+
+TChannelVoice::~TChannelVoice() {
+    if (soxr* s = m_soxr.load())
+        soxr_delete(s);
+}
+
+void TChannelVoice::setVolumePan(int volume, int pan) {
+    // A positive pan attenuates the left side by its value, a negative one the right side.
+    const float g = gainOfCentibels(volume);
+    const float left = pan > 0 ? g * gainOfCentibels(-pan) : g;
+    const float right = pan < 0 ? g * gainOfCentibels(pan) : g;
+    m_gainLeft.store(left, std::memory_order_relaxed);
+    m_gainRight.store(right, std::memory_order_relaxed);
+}
+
+void TChannelVoice::setRate(int hz) {
+    if (hz != m_deviceRate)
+        ensureResampler();
+    m_rate.store(hz, std::memory_order_release);
+}
+
+void TChannelVoice::ensureResampler() {
+    if (m_soxr.load(std::memory_order_relaxed))
+        return;
+    const double maxRatio = std::max(kMaxPlayerRate / m_deviceRate, 1.0) * 1.01;
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, SOXR_VR);
+    soxr_error_t err = nullptr;
+    soxr* s = soxr_create(maxRatio, 1.0, m_format.nChannels, &err, &io, &q, nullptr);
+    if (!s || err)
+        throw EAbort(QStringLiteral("cannot create the rate converter: %1")
+                         .arg(QString::fromUtf8(err ? err : "?")));
+    // Run it once on silence here, on the writer's thread, so that it builds its tables and
+    // buffers now rather than inside the audio callback.
+    soxr_set_input_fn(s, &TChannelVoice::silenceInput, this, kInFrames);
+    soxr_set_io_ratio(s, 1.0, 0);
+    soxr_output(s, m_out.data(), kMaxFrames);
+    soxr_set_input_fn(s, &TChannelVoice::ringInput, this, kInFrames);
+    m_soxr.store(s, std::memory_order_release);
+}
+
+void TChannelVoice::resetCursors() {
+    m_read = 0;
+    m_readTotal.store(0, std::memory_order_release);
+    m_writeTotal.store(0, std::memory_order_release);
+    m_underrunThisPass = false;
+    if (m_useResampler) {
+        // Start the next play with an empty filter rather than the tail of the last one.
+        soxr* old = m_soxr.exchange(nullptr);
+        soxr_delete(old);
+        m_useResampler = false;
+        m_appliedRate = 0;
+        ensureResampler();
+    }
+}
+
+std::size_t TChannelVoice::silenceInput(void* state, const void** data, std::size_t requested) {
+    auto* self = static_cast<TChannelVoice*>(state);
+    const std::size_t n = std::min<std::size_t>(requested, kInFrames);
+    std::fill_n(self->m_in.begin(), n * self->m_format.nChannels, 0.0f);
+    *data = self->m_in.data();
+    return n;
+}
+
+std::size_t TChannelVoice::ringInput(void* state, const void** data, std::size_t requested) {
+    auto* self = static_cast<TChannelVoice*>(state);
+    const int n = int(std::min<std::size_t>(requested, kInFrames));
+    self->pullFrames(self->m_in.data(), n);
+    *data = self->m_in.data();
+    // Always the full amount: a short ring is played as silence, never as the end of input.
+    return std::size_t(n);
+}
+
+int TChannelVoice::pullFrames(float* dst, int frames) {
+    const std::uint32_t align = m_format.nBlockAlign;
+    const std::uint64_t avail = m_writeTotal.load(std::memory_order_acquire) - m_read;
+    const int n = int(std::min<std::uint64_t>(avail / align, std::uint64_t(frames)));
+    const int ch = m_format.nChannels;
+    std::uint32_t pos = std::uint32_t(m_read % m_size);
+    int done = 0;
+    while (done < n) {
+        const int run = std::min<int>(n - done, int((m_size - pos) / align));
+        const std::uint8_t* src = m_ring.data() + pos;
+        float* d = dst + std::size_t(done) * ch;
+        const int samples = run * ch;
+        if (m_format.wBitsPerSample == 8) {
+            for (int i = 0; i < samples; ++i)
+                d[i] = (float(src[i]) - 128.0f) * (1.0f / 128.0f);
+        } else {
+            for (int i = 0; i < samples; ++i) {
+                std::int16_t v;
+                std::memcpy(&v, src + 2 * i, 2);
+                d[i] = float(v) * (1.0f / 32768.0f);
+            }
+        }
+        done += run;
+        pos = (pos + std::uint32_t(run) * align) % m_size;
+    }
+    if (n < frames) {
+        std::fill(dst + std::size_t(n) * ch, dst + std::size_t(frames) * ch, 0.0f);
+        m_underrunThisPass = true;
+    }
+    m_read += std::uint64_t(n) * align;
+    m_readTotal.store(m_read, std::memory_order_release);
+    return n;
+}
+
+void TChannelVoice::accumulate(float* out, const float* src, int frames, float gl, float gr) {
+    // Gains glide across the block so that a volume step (a fade moves every 40 ms) does not
+    // click.
+    const float stepL = (gl - m_curLeft) / float(frames);
+    const float stepR = (gr - m_curRight) / float(frames);
+    float l = m_curLeft, r = m_curRight;
+    const bool srcStereo = m_format.nChannels == 2;
+    if (m_deviceChannels == 2) {
+        for (int i = 0; i < frames; ++i) {
+            l += stepL;
+            r += stepR;
+            const float a = srcStereo ? src[2 * i] : src[i];
+            const float b = srcStereo ? src[2 * i + 1] : src[i];
+            out[2 * i] += a * l;
+            out[2 * i + 1] += b * r;
+        }
+    } else {
+        for (int i = 0; i < frames; ++i) {
+            l += stepL;
+            r += stepR;
+            const float a = srcStereo ? src[2 * i] : src[i];
+            const float b = srcStereo ? src[2 * i + 1] : src[i];
+            out[i] += 0.5f * (a * l + b * r);
+        }
+    }
+    m_curLeft = gl;
+    m_curRight = gr;
+}
+
+void TChannelVoice::mixInto(float* out, int frames) {
+    m_underrunThisPass = false;
+    const int rate = m_rate.load(std::memory_order_acquire);
+    soxr* s = m_soxr.load(std::memory_order_acquire);
+    if (!m_useResampler && rate != m_deviceRate && s)
+        m_useResampler = true;
+    const float gl = m_gainLeft.load(std::memory_order_relaxed);
+    const float gr = m_gainRight.load(std::memory_order_relaxed);
+    if (m_useResampler && s) {
+        if (rate != m_appliedRate) {
+            soxr_set_io_ratio(s, double(rate) / double(m_deviceRate), 0);
+            m_appliedRate = rate;
+        }
+        const std::size_t got = soxr_output(s, m_out.data(), std::size_t(frames));
+        if (got < std::size_t(frames))
+            std::fill(m_out.begin() + std::ptrdiff_t(got * m_format.nChannels),
+                      m_out.begin() + std::ptrdiff_t(std::size_t(frames) * m_format.nChannels),
+                      0.0f);
+        accumulate(out, m_out.data(), frames, gl, gr);
+    } else {
+        pullFrames(m_in.data(), frames);
+        accumulate(out, m_in.data(), frames, gl, gr);
+    }
+    if (m_underrunThisPass)
+        m_underruns.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TMixBus::add(TChannelVoice* voice) {
+    for (auto& slot : m_voices) {
+        TChannelVoice* expected = nullptr;
+        if (slot.compare_exchange_strong(expected, voice))
+            return;
+    }
+    throw EAbort(QStringLiteral("too many players on one output device"));
+}
+
+void TMixBus::remove(TChannelVoice* voice) {
+    for (auto& slot : m_voices) {
+        TChannelVoice* expected = voice;
+        if (slot.compare_exchange_strong(expected, nullptr))
+            break;
+    }
+    quiesce();
+}
+
+void TMixBus::quiesce() const {
+    const std::uint64_t e = m_epoch.load();
+    if ((e & 1) == 0)
+        return;
+    // A render pass is short and never blocks; the bound only guards against a stalled driver.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (m_epoch.load() == e && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
+void TMixBus::render(float* out, int frames) {
+    m_epoch.fetch_add(1);
+    const int ch = m_channels;
+    std::fill(out, out + std::size_t(frames) * ch, 0.0f);
+    for (int done = 0; done < frames;) {
+        const int n = std::min(frames - done, TChannelVoice::kMaxFrames);
+        for (auto& slot : m_voices) {
+            TChannelVoice* v = slot.load();
+            if (v && v->playing())
+                v->mixInto(out + std::size_t(done) * ch, n);
+        }
+        done += n;
+    }
+    m_epoch.fetch_add(1);
+}
+
+}  // namespace kavro

@@ -1,0 +1,137 @@
+#pragma once
+// The real-time half of the engine: a player's playback buffer (TChannelVoice, a 4-second ring
+// in the file's own format) and the set of voices one output device mixes (TMixBus).
+//
+// Thread rules: the audio callback of the device (PortAudio's thread or a virtual device's
+// thread) calls only TMixBus::render(), which reads each voice's ring, advances its play cursor
+// and mixes it with volume, pan and rate. It never allocates, blocks, logs or takes a lock.
+// Everything else is the writer's side: the player's worker or main thread, under the player's
+// channel lock. The two sides meet only in atomics (cursor totals, gains, rate, playing flag);
+// resetting cursors first waits for a render pass in progress to finish.
+
+#include "audio/audiofilereader.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct soxr;
+
+namespace kavro {
+
+// A fixed-capacity log of durations in microseconds, written by one thread without allocating.
+// Readers take a copy after the writer has stopped (benchmarks) or accept a torn tail.
+class TDurationLog {
+public:
+    explicit TDurationLog(std::size_t capacity = 1 << 16) : m_values(capacity) {}
+    void record(std::uint32_t us) {
+        const std::uint64_t i = m_count.load(std::memory_order_relaxed);
+        m_values[i % m_values.size()] = us;
+        m_count.store(i + 1, std::memory_order_release);
+    }
+    std::vector<std::uint32_t> snapshot() const;
+    void clear() { m_count.store(0, std::memory_order_release); }
+
+private:
+    std::vector<std::uint32_t> m_values;
+    std::atomic<std::uint64_t> m_count{0};
+};
+
+class TChannelVoice {
+public:
+    // bufferSize: bytes of the ring (a whole number of sample frames). deviceRate and
+    // deviceChannels describe the output the voice is mixed into.
+    TChannelVoice(const TWaveFormat& format, std::uint32_t bufferSize, int deviceRate,
+                  int deviceChannels);
+    ~TChannelVoice();
+    TChannelVoice(const TChannelVoice&) = delete;
+    TChannelVoice& operator=(const TChannelVoice&) = delete;
+
+    // ---- Writer side (under the channel lock) ----
+    std::uint8_t* data() { return m_ring.data(); }
+    std::uint32_t size() const { return m_size; }
+    // Byte totals since the last reset: the play cursor is readTotal() % size(), the write
+    // cursor writeTotal() % size(). The callback plays [readTotal, writeTotal).
+    std::uint64_t readTotal() const { return m_readTotal.load(std::memory_order_acquire); }
+    std::uint64_t writeTotal() const { return m_writeTotal.load(std::memory_order_relaxed); }
+    // Publishes bytes written into the ring up to `total` (release: the bytes come first).
+    void publishWrite(std::uint64_t total) { m_writeTotal.store(total, std::memory_order_release); }
+    void setPlaying(bool on) { m_playing.store(on, std::memory_order_release); }
+    bool playing() const { return m_playing.load(std::memory_order_acquire); }
+    // Hundredths of a dB: volume -10000..0, pan -10000 (left) .. 10000 (right).
+    void setVolumePan(int volume, int pan);
+    // Samples per second taken from the ring; the resampler converts to the device's rate.
+    void setRate(int hz);
+    int rate() const { return m_rate.load(std::memory_order_relaxed); }
+    // Only while the voice is not playing and no render pass is using it (TMixBus::quiesce).
+    void resetCursors();
+    std::uint64_t underruns() const { return m_underruns.load(std::memory_order_relaxed); }
+
+    // ---- Audio callback only ----
+    // Adds `frames` frames of this voice into out (deviceChannels interleaved floats).
+    void mixInto(float* out, int frames);
+
+    static constexpr int kMaxFrames = 1024;  // the bus renders in chunks of at most this
+
+private:
+    static std::size_t ringInput(void* state, const void** data, std::size_t requested);
+    static std::size_t silenceInput(void* state, const void** data, std::size_t requested);
+    void ensureResampler();
+    int pullFrames(float* dst, int frames);
+    void accumulate(float* out, const float* src, int frames, float gl, float gr);
+
+    TWaveFormat m_format;
+    std::uint32_t m_size;
+    int m_deviceRate;
+    int m_deviceChannels;
+    std::vector<std::uint8_t> m_ring;
+    std::atomic<std::uint64_t> m_readTotal{0};
+    std::atomic<std::uint64_t> m_writeTotal{0};
+    std::atomic<bool> m_playing{false};
+    std::atomic<float> m_gainLeft{1.0f};
+    std::atomic<float> m_gainRight{1.0f};
+    std::atomic<int> m_rate;
+    std::atomic<std::uint64_t> m_underruns{0};
+
+    // Callback-owned state.
+    std::uint64_t m_read = 0;
+    float m_curLeft = 1.0f, m_curRight = 1.0f;
+    bool m_useResampler = false;
+    int m_appliedRate = 0;
+    bool m_underrunThisPass = false;
+    std::vector<float> m_in;   // converted ring samples (and resampler input)
+    std::vector<float> m_out;  // resampler output
+    // Created on the writer side only (constructor or setRate), deleted with the voice.
+    std::atomic<soxr*> m_soxr{nullptr};
+};
+
+class TMixBus {
+public:
+    static constexpr int kMaxVoices = 64;
+    explicit TMixBus(int channels) : m_channels(channels) {}
+
+    // Writer side: a voice joins or leaves the mix. remove() returns once no render pass can
+    // still be using the voice, so the caller may then free it.
+    void add(TChannelVoice* voice);
+    void remove(TChannelVoice* voice);
+    // Waits until a render pass that may have seen the voices as they were has finished.
+    void quiesce() const;
+    int channels() const { return m_channels; }
+    void setChannels(int channels) { m_channels = channels; }
+
+    // Audio callback only: fills out (frames × channels floats) with the mix of every playing
+    // voice.
+    void render(float* out, int frames);
+
+private:
+    int m_channels;
+    std::array<std::atomic<TChannelVoice*>, kMaxVoices> m_voices{};
+    std::atomic<std::uint64_t> m_epoch{0};  // odd while a render pass runs
+};
+
+// Hundredths of a dB to a linear gain; -10000 and below is silence.
+float gainOfCentibels(int cb);
+
+}  // namespace kavro

@@ -1,0 +1,231 @@
+#include "audio/outputdevice.h"
+
+#include "audio/virtualdevice.h"
+
+#include <portaudio.h>
+
+#include <QDebug>
+
+#include <chrono>
+
+namespace kavro {
+
+// Keeps PortAudio initialised while any device list or PortAudio stream needs it.
+class TPortAudioLibrary {
+public:
+    TPortAudioLibrary() { m_ok = Pa_Initialize() == paNoError; }
+    ~TPortAudioLibrary() {
+        if (m_ok)
+            Pa_Terminate();
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    bool m_ok = false;
+};
+
+namespace {
+
+class TPortAudioDevice final : public TOutputDevice {
+public:
+    TPortAudioDevice(TMixBus& bus, const TDeviceFormat& format, int paIndex,
+                     std::shared_ptr<TPortAudioLibrary> lib)
+        : TOutputDevice(bus, format), m_paIndex(paIndex), m_lib(std::move(lib)) {}
+    ~TPortAudioDevice() override { Stop(); }
+
+    void Start() override {
+        if (m_stream)
+            return;
+        if (!m_lib || !m_lib->ok())
+            throw EAbort(QStringLiteral("PortAudio is not available"));
+        const PaDeviceIndex dev = m_paIndex >= 0 ? m_paIndex : Pa_GetDefaultOutputDevice();
+        const PaDeviceInfo* info = dev >= 0 ? Pa_GetDeviceInfo(dev) : nullptr;
+        if (!info)
+            throw EAbort(QStringLiteral("no such output device"));
+        PaStreamParameters out{};
+        out.device = dev;
+        out.channelCount = m_format.channels;
+        out.sampleFormat = paFloat32;
+        out.suggestedLatency = info->defaultHighOutputLatency;
+        PaError err = Pa_IsFormatSupported(nullptr, &out, m_format.frequency);
+        if (err != paFormatIsSupported) {
+            // Take what the card offers, as a primary buffer reports the format it accepted.
+            m_format.frequency = int(info->defaultSampleRate);
+            if (info->maxOutputChannels < m_format.channels)
+                m_format.channels = out.channelCount = 1;
+            m_bus.setChannels(m_format.channels);
+        }
+        m_failed.store(false, std::memory_order_release);
+        m_stopping = false;
+        err = Pa_OpenStream(&m_stream, nullptr, &out, m_format.frequency,
+                            paFramesPerBufferUnspecified, paNoFlag, &TPortAudioDevice::callback,
+                            this);
+        if (err != paNoError) {
+            m_stream = nullptr;
+            throw EAbort(
+                QStringLiteral("cannot open output device %1: %2")
+                    .arg(QString::fromUtf8(info->name), QString::fromUtf8(Pa_GetErrorText(err))));
+        }
+        Pa_SetStreamFinishedCallback(m_stream, &TPortAudioDevice::finished);
+        err = Pa_StartStream(m_stream);
+        if (err != paNoError) {
+            Pa_CloseStream(m_stream);
+            m_stream = nullptr;
+            throw EAbort(
+                QStringLiteral("cannot start output device %1: %2")
+                    .arg(QString::fromUtf8(info->name), QString::fromUtf8(Pa_GetErrorText(err))));
+        }
+    }
+
+    void Stop() override {
+        if (!m_stream)
+            return;
+        m_stopping = true;
+        Pa_AbortStream(m_stream);
+        Pa_CloseStream(m_stream);
+        m_stream = nullptr;
+    }
+
+    bool Failed() const override {
+        if (m_failed.load(std::memory_order_acquire))
+            return true;
+        // A stream whose host side died (card unplugged, server gone) stops being active.
+        return m_stream && !m_stopping && Pa_IsStreamActive(m_stream) != 1;
+    }
+
+private:
+    static int callback(const void*, void* output, unsigned long frames,
+                        const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* user) {
+        auto* self = static_cast<TPortAudioDevice*>(user);
+        self->m_periodUs = double(frames) * 1e6 / self->m_format.frequency;
+        self->renderTimed(static_cast<float*>(output), int(frames));
+        return paContinue;
+    }
+    static void finished(void* user) {
+        auto* self = static_cast<TPortAudioDevice*>(user);
+        if (!self->m_stopping)
+            self->m_failed.store(true, std::memory_order_release);
+    }
+
+    int m_paIndex;
+    std::shared_ptr<TPortAudioLibrary> m_lib;
+    PaStream* m_stream = nullptr;
+    std::atomic<bool> m_stopping{false};
+};
+
+std::weak_ptr<TPortAudioLibrary> g_portAudio;
+
+// PortAudio is initialised once per process and shared by the lists and devices using it.
+std::shared_ptr<TPortAudioLibrary> portAudio() {
+    auto lib = g_portAudio.lock();
+    if (!lib) {
+        lib = std::make_shared<TPortAudioLibrary>();
+        g_portAudio = lib;
+    }
+    return lib;
+}
+
+}  // namespace
+
+TOutputDevice::~TOutputDevice() = default;
+
+void TOutputDevice::renderTimed(float* out, int frames) {
+    const auto t0 = std::chrono::steady_clock::now();
+    m_bus.render(out, frames);
+    const auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
+    m_callbackTimes.record(std::uint32_t(us));
+    m_frames.fetch_add(std::uint64_t(frames), std::memory_order_release);
+}
+
+TAudioDeviceList::TAudioDeviceList() = default;
+TAudioDeviceList::~TAudioDeviceList() = default;
+TAudioDeviceList::TAudioDeviceList(const TAudioDeviceList&) = default;
+TAudioDeviceList& TAudioDeviceList::operator=(const TAudioDeviceList&) = default;
+
+std::optional<TAudioDeviceInfo> TAudioDeviceList::ParseVirtual(const QString& text) {
+    TAudioDeviceInfo info;
+    if (text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) {
+        info.kind = TAudioDeviceInfo::Kind::Null;
+        info.name = QStringLiteral("null");
+        return info;
+    }
+    if (text.startsWith(QLatin1String("wav:"), Qt::CaseInsensitive) && text.size() > 4) {
+        info.kind = TAudioDeviceInfo::Kind::Wav;
+        info.path = text.mid(4);
+        info.name = QStringLiteral("wav:") + info.path;
+        return info;
+    }
+    return std::nullopt;
+}
+
+TAudioDeviceList TAudioDeviceList::VirtualOnly(const QStringList& virtualDevices) {
+    TAudioDeviceList list;
+    for (const QString& text : virtualDevices) {
+        auto info = ParseVirtual(text);
+        if (!info)
+            throw EAbort(QStringLiteral("unknown virtual output device \"%1\"").arg(text));
+        list.m_devices.push_back(*info);
+    }
+    return list;
+}
+
+TAudioDeviceList TAudioDeviceList::WithSystemDevices(const QStringList& virtualDevices) {
+    TAudioDeviceList list;
+    list.m_portAudio = portAudio();
+    TAudioDeviceInfo def;
+    def.kind = TAudioDeviceInfo::Kind::SystemDefault;
+    def.name = QStringLiteral("Default output");
+    list.m_devices.push_back(def);
+    if (list.m_portAudio->ok()) {
+        const PaDeviceIndex n = Pa_GetDeviceCount();
+        for (PaDeviceIndex i = 0; i < n; ++i) {
+            const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+            if (!info || info->maxOutputChannels <= 0)
+                continue;
+            const PaHostApiInfo* host = Pa_GetHostApiInfo(info->hostApi);
+            TAudioDeviceInfo d;
+            d.kind = TAudioDeviceInfo::Kind::PortAudio;
+            d.paIndex = i;
+            d.name = (host ? QString::fromUtf8(host->name) + QLatin1String(": ") : QString()) +
+                     QString::fromUtf8(info->name);
+            list.m_devices.push_back(d);
+        }
+    } else {
+        qWarning("audio: PortAudio could not be initialised; only virtual devices are listed");
+    }
+    const TAudioDeviceList virt = VirtualOnly(virtualDevices);
+    list.m_devices.insert(list.m_devices.end(), virt.m_devices.begin(), virt.m_devices.end());
+    return list;
+}
+
+QString TAudioDeviceList::Name(int index) const {
+    if (index < 0 || index >= Count())
+        return QString();
+    return m_devices[std::size_t(index)].name;
+}
+
+QStringList TAudioDeviceList::Names() const {
+    QStringList names;
+    for (const auto& d : m_devices)
+        names << d.name;
+    return names;
+}
+
+std::unique_ptr<TOutputDevice> CreateOutputDevice(const TAudioDeviceInfo& info, TMixBus& bus,
+                                                  Clock& clock, const TDeviceFormat& format) {
+    switch (info.kind) {
+        case TAudioDeviceInfo::Kind::Null:
+            return std::make_unique<TVirtualDevice>(bus, clock, format, QString());
+        case TAudioDeviceInfo::Kind::Wav:
+            return std::make_unique<TVirtualDevice>(bus, clock, format, info.path);
+        case TAudioDeviceInfo::Kind::SystemDefault:
+            return std::make_unique<TPortAudioDevice>(bus, format, -1, portAudio());
+        case TAudioDeviceInfo::Kind::PortAudio:
+            return std::make_unique<TPortAudioDevice>(bus, format, info.paIndex, portAudio());
+    }
+    return nullptr;
+}
+
+}  // namespace kavro

@@ -1,0 +1,204 @@
+#include "audio/virtualdevice.h"
+
+#include "common/clock.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+namespace kavro {
+
+namespace {
+constexpr std::uint32_t kHeaderBytes = 44;
+// The RIFF size fields are 32-bit: a recording past 4 GB keeps the largest sizes they can hold.
+constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36;
+
+void put16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+}
+void put32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = std::uint8_t(v >> (8 * i));
+}
+std::uint32_t get32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+std::uint16_t get16(const std::uint8_t* p) {
+    return std::uint16_t(p[0] | p[1] << 8);
+}
+QString errnoText() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+}  // namespace
+
+TWavRecorder::~TWavRecorder() {
+    Close();
+}
+
+bool TWavRecorder::Open(const QString& path, int rate, int channels, int bits) {
+    Close();
+    m_rate = rate;
+    m_channels = channels;
+    m_bits = bits;
+    m_dataBytes = 0;
+    const QByteArray native = QFile::encodeName(path);
+    m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (m_fd < 0) {
+        m_error = QStringLiteral("cannot open %1: %2").arg(path, errnoText());
+        return false;
+    }
+    // Continue a recording of the same format (a device that came back); start over otherwise.
+    std::uint8_t h[kHeaderBytes];
+    struct stat st {};
+    const int block = channels * bits / 8;
+    if (::pread(m_fd, h, kHeaderBytes, 0) == ssize_t(kHeaderBytes) && ::fstat(m_fd, &st) == 0 &&
+        std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WAVEfmt ", 8) == 0 &&
+        get16(h + 22) == channels && get32(h + 24) == std::uint32_t(rate) &&
+        get16(h + 34) == bits) {
+        m_dataBytes = std::uint64_t(st.st_size - kHeaderBytes) / block * block;
+    } else if (::ftruncate(m_fd, 0) != 0) {
+        m_error = QStringLiteral("cannot truncate %1: %2").arg(path, errnoText());
+        Close();
+        return false;
+    }
+    m_scratch.resize(std::size_t(rate) * block);  // a second; no allocation while recording
+    if (!writeHeader()) {
+        m_error = QStringLiteral("cannot write %1: %2").arg(path, errnoText());
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void TWavRecorder::Close() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool TWavRecorder::writeHeader() {
+    std::uint8_t h[kHeaderBytes];
+    const std::uint32_t data = std::uint32_t(std::min(m_dataBytes, kMaxDataBytes));
+    const int block = m_channels * m_bits / 8;
+    std::memcpy(h, "RIFF", 4);
+    put32(h + 4, 36 + data);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    put32(h + 16, 16);
+    put16(h + 20, 1);
+    put16(h + 22, std::uint16_t(m_channels));
+    put32(h + 24, std::uint32_t(m_rate));
+    put32(h + 28, std::uint32_t(m_rate * block));
+    put16(h + 32, std::uint16_t(block));
+    put16(h + 34, std::uint16_t(m_bits));
+    std::memcpy(h + 36, "data", 4);
+    put32(h + 40, data);
+    return ::pwrite(m_fd, h, kHeaderBytes, 0) == ssize_t(kHeaderBytes);
+}
+
+bool TWavRecorder::Write(const float* samples, int frames) {
+    if (m_fd < 0)
+        return false;
+    const int n = frames * m_channels;
+    const std::size_t bytes = std::size_t(n) * std::size_t(m_bits / 8);
+    if (bytes > m_scratch.size())
+        m_scratch.resize(bytes);
+    std::uint8_t* p = m_scratch.data();
+    if (m_bits == 8) {
+        for (int i = 0; i < n; ++i) {
+            const float v = std::clamp(samples[i] * 128.0f, -128.0f, 127.0f);
+            p[i] = std::uint8_t(int(std::lrint(v)) + 128);
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const float v = std::clamp(samples[i] * 32768.0f, -32768.0f, 32767.0f);
+            put16(p + 2 * i, std::uint16_t(std::int16_t(std::lrint(v))));
+        }
+    }
+    if (::pwrite(m_fd, p, bytes, off_t(kHeaderBytes + m_dataBytes)) != ssize_t(bytes)) {
+        m_error = QStringLiteral("write failed: %1").arg(errnoText());
+        return false;
+    }
+    m_dataBytes += bytes;
+    if (!writeHeader()) {
+        m_error = QStringLiteral("header write failed: %1").arg(errnoText());
+        return false;
+    }
+    return true;
+}
+
+TVirtualDevice::TVirtualDevice(TMixBus& bus, Clock& clock, const TDeviceFormat& format,
+                               const QString& wavPath)
+    : TOutputDevice(bus, format), m_clock(clock), m_path(wavPath) {
+    m_format.frequency = std::clamp(m_format.frequency, 100, 200000);
+    m_format.channels = m_format.channels == 1 ? 1 : 2;
+    m_format.bitsPerSample = m_format.bitsPerSample == 8 ? 8 : 16;
+}
+
+TVirtualDevice::~TVirtualDevice() {
+    Stop();
+}
+
+void TVirtualDevice::Start() {
+    if (m_running.load())
+        return;
+    if (!m_path.isEmpty() &&
+        !m_recorder.Open(m_path, m_format.frequency, m_format.channels, m_format.bitsPerSample))
+        throw EAbort(QStringLiteral("virtual device %1: %2").arg(m_path, m_recorder.Error()));
+    m_failed.store(false, std::memory_order_release);
+    m_injectFailure.store(false);
+    m_stop.store(false);
+    m_nextDueMs.store(m_clock.nowMs());
+    m_running.store(true, std::memory_order_release);
+    m_thread = std::thread([this] { run(); });
+}
+
+void TVirtualDevice::Stop() {
+    m_stop.store(true, std::memory_order_release);
+    if (m_thread.joinable())
+        m_thread.join();
+    m_running.store(false, std::memory_order_release);
+    m_recorder.Close();
+}
+
+bool TVirtualDevice::CaughtUp() const {
+    if (!m_running.load(std::memory_order_acquire) || m_failed.load(std::memory_order_acquire))
+        return true;
+    return m_nextDueMs.load(std::memory_order_acquire) > m_clock.nowMs();
+}
+
+void TVirtualDevice::run() {
+    const int rate = m_format.frequency;
+    const int period = std::max(1, rate * kPeriodMs / 1000);
+    m_periodUs = double(period) * 1e6 / rate;
+    std::vector<float> buf(std::size_t(period) * m_format.channels);
+    const qint64 t0 = m_clock.nowMs();
+    std::uint64_t frames = 0;
+    // Each period is consumed at the start of its stretch of clock time, as a sound card takes a
+    // block into its hardware buffer before it is heard.
+    while (!m_stop.load(std::memory_order_acquire)) {
+        const qint64 due = t0 + qint64(frames * 1000 / std::uint64_t(rate));
+        m_nextDueMs.store(due, std::memory_order_release);
+        if (!m_clock.waitUntil(due, &m_stop))
+            break;
+        renderTimed(buf.data(), period);
+        const bool ok = m_path.isEmpty() || m_recorder.Write(buf.data(), period);
+        if (!ok || m_injectFailure.load(std::memory_order_acquire)) {
+            m_failed.store(true, std::memory_order_release);
+            break;
+        }
+        frames += std::uint64_t(period);
+        m_nextDueMs.store(t0 + qint64(frames * 1000 / std::uint64_t(rate)),
+                          std::memory_order_release);
+    }
+}
+
+}  // namespace kavro

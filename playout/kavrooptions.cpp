@@ -1,0 +1,82 @@
+#include "playout/kavrooptions.h"
+
+namespace kavro {
+
+QString KavroUsageText() {
+    return QStringLiteral(
+        "Usage: Kavro [options]\n"
+        "  --home DIR                 the station folder (default: $KAVRO_HOME, else the\n"
+        "                             program's own folder)\n"
+        "  --headless                 run without a window; the operation log goes to stdout\n"
+        "  --clock \"YYYY-MM-DD HH:MM:SS\"\n"
+        "                             start a simulated clock at that local time\n"
+        "  --speed N                  run the simulated clock N times faster (default 1)\n"
+        "  --virtual-devices N        use N virtual output devices 虚拟声卡1 ... in place of the\n"
+        "                             sound cards (also [Audio] VirtualDevices in Kavro.INI)\n"
+        "  --aircheck DIR             virtual devices record to DIR/device-NN.wav\n"
+        "                             (also [Audio] AirCheckDir in Kavro.INI)\n"
+        "  --run-for SECONDS          run that many clock seconds after start-up, then shut\n"
+        "                             down in order and exit 0\n"
+        "  --help                     show this text\n"
+        "  --version                  show the version\n");
+}
+
+KavroOptions ParseKavroOptions(const QStringList& args) {
+    KavroOptions o;
+    auto fail = [&](const QString& why) {
+        if (o.error.isEmpty())
+            o.error = why;
+    };
+    for (int i = 1; i < args.size(); ++i) {
+        const QString a = args[i];
+        auto value = [&]() -> QString {
+            if (i + 1 >= args.size()) {
+                fail(QStringLiteral("%1 needs a value").arg(a));
+                return {};
+            }
+            return args[++i];
+        };
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            o.help = true;
+        } else if (a == QLatin1String("--version")) {
+            o.version = true;
+        } else if (a == QLatin1String("--headless")) {
+            o.headless = true;
+        } else if (a == QLatin1String("--home")) {
+            o.home = value();
+        } else if (a == QLatin1String("--clock")) {
+            const QString v = value();
+            const QDateTime t = QDateTime::fromString(v, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (!t.isValid())
+                fail(QStringLiteral("--clock wants \"YYYY-MM-DD HH:MM:SS\", not \"%1\"").arg(v));
+            else
+                o.clock = t;
+        } else if (a == QLatin1String("--speed")) {
+            const QString v = value();
+            bool ok = false;
+            o.speed = v.toDouble(&ok);
+            if (!ok || o.speed <= 0 || o.speed > 10000)
+                fail(QStringLiteral("--speed wants a number above 0 up to 10000, not \"%1\"")
+                         .arg(v));
+        } else if (a == QLatin1String("--virtual-devices")) {
+            const QString v = value();
+            bool ok = false;
+            o.virtualDevices = v.toInt(&ok);
+            if (!ok || o.virtualDevices < 0 || o.virtualDevices > 64)
+                fail(QStringLiteral("--virtual-devices wants 0 to 64, not \"%1\"").arg(v));
+        } else if (a == QLatin1String("--aircheck")) {
+            o.airCheckDir = value();
+        } else if (a == QLatin1String("--run-for")) {
+            const QString v = value();
+            bool ok = false;
+            o.runForSeconds = v.toInt(&ok);
+            if (!ok || o.runForSeconds < 0)
+                fail(QStringLiteral("--run-for wants whole seconds, not \"%1\"").arg(v));
+        } else {
+            fail(QStringLiteral("unknown option \"%1\"").arg(a));
+        }
+    }
+    return o;
+}
+
+}  // namespace kavro

@@ -1,0 +1,78 @@
+#include "playout/kavroruntime.h"
+
+#include "common/stationpaths.h"
+#include "playout/kavrosettings.h"
+#include "playout/placeholderoutputs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace kavro {
+
+QString TooFewDevicesMessage() {
+    return QStringLiteral(
+        "没有可用的声卡设备：播出系统至少需要两个输出设备（系统默认设备和一块声卡）。\n"
+        "No usable sound output devices: the playout program needs at least two (the system "
+        "default and one card).\n"
+        "To run without sound cards, start it with --virtual-devices 9 (add --aircheck DIR to "
+        "record what goes to air), or put\n"
+        "  [Audio]\n  VirtualDevices=9\n  AirCheckDir=aircheck\n"
+        "into Kavro.INI in the station folder.");
+}
+
+KavroRuntime PrepareKavroRuntime(const KavroOptions& o, const QString& binDir) {
+    KavroRuntime rt;
+    const QString home =
+        StationFolder(o.home, QString::fromLocal8Bit(qgetenv("KAVRO_HOME")), binDir);
+    if (!QFileInfo(home).isDir()) {
+        if (!QDir().mkpath(home)) {
+            rt.error =
+                QStringLiteral("站点文件夹无法创建 (cannot create the station folder): ") + home;
+            return rt;
+        }
+        rt.notices << QStringLiteral("站点文件夹不存在，已创建 (station folder created): ") + home;
+    }
+    rt.paths.stationDir = home;
+    rt.paths.binDir = binDir;
+
+    if (o.clock || o.speed != 1.0) {
+        const QDateTime start = o.clock ? *o.clock : QDateTime::currentDateTime();
+        rt.clock = std::make_unique<SimulatedClock>(start, o.speed);
+    } else {
+        rt.clock = std::make_unique<WallClock>();
+    }
+
+    // Virtual devices: the command line wins over Kavro.INI.
+    KavroSettings settings(StationFile(home, QStringLiteral("Kavro.INI")));
+    int virtualCount = o.virtualDevices >= 0 ? o.virtualDevices : settings.VirtualDevices();
+    QString airCheck = !o.airCheckDir.isEmpty() ? o.airCheckDir : settings.AirCheckDir();
+    if (!airCheck.isEmpty()) {
+        airCheck = QDir(home).absoluteFilePath(airCheck);
+        if (!QDir().mkpath(airCheck)) {
+            rt.error = QStringLiteral("录音文件夹无法创建 (cannot create the air-check folder): ") +
+                       airCheck;
+            return rt;
+        }
+    }
+    QStringList names;
+    if (virtualCount > 0)
+        names = PlaceholderOutputEngine::VirtualDeviceNames(virtualCount);
+    rt.outputs = std::make_unique<PlaceholderOutputEngine>(names);
+    return rt;
+}
+
+void ArmRunFor(PlayoutEngine& engine, int seconds) {
+    if (seconds < 0)
+        return;
+    auto* t = new ClockTimer(engine.clock(), &engine);
+    t->setSingleShot(true);
+    t->setInterval(seconds * 1000);
+    QObject::connect(t, &ClockTimer::timeout, &engine, [&engine] {
+        engine.Shutdown();
+        QCoreApplication::exit(0);
+    });
+    t->start();
+}
+
+}  // namespace kavro

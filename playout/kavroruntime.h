@@ -1,0 +1,36 @@
+#pragma once
+// What the program's main() sets up before the engine exists: the station folder, the clock
+// (wall or simulated), the output devices (sound cards or virtual devices from the command line
+// or [Audio] in Kavro.INI), and the headless run with its --run-for end. Shared by the window
+// program and headless mode so both start the same way.
+//
+// Main thread only.
+
+#include "common/clock.h"
+#include "playout/kavrooptions.h"
+#include "playout/outputengine.h"
+#include "playout/playoutengine.h"
+
+#include <memory>
+
+namespace kavro {
+
+struct KavroRuntime {
+    PlayoutPaths paths;
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<OutputEngine> outputs;
+    QStringList notices;  // things the station should hear about (a folder created ...)
+    QString error;        // not empty: the program cannot start
+};
+
+// binDir is the folder of the running program.
+KavroRuntime PrepareKavroRuntime(const KavroOptions& options, const QString& binDir);
+
+// The message for fewer than two output devices: what happened and how to go on.
+QString TooFewDevicesMessage();
+
+// After a successful start: arms --run-for (clock seconds), after which the engine shuts down
+// and the event loop ends with 0. Negative: run until the loop is ended otherwise.
+void ArmRunFor(PlayoutEngine& engine, int seconds);
+
+}  // namespace kavro

@@ -1,0 +1,349 @@
+#include "playout/windows/tfrmplay.h"
+
+#include "common/fileerror.h"
+#include "common/timetext.h"
+#include "playout/scheduleloader.h"
+#include "playout/windows/gridtablemodel.h"
+#include "playout/windows/schedulegraphview.h"
+#include "playout/windows/tfrmpb.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace kavro {
+
+namespace {
+constexpr int kMaxOperationLines = 1000;
+
+QTableView* makeGrid(QWidget* parent, const QString& name) {
+    auto* v = new QTableView(parent);
+    v->setObjectName(name);
+    v->verticalHeader()->hide();
+    v->verticalHeader()->setDefaultSectionSize(17);
+    v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->setWordWrap(false);
+    return v;
+}
+}  // namespace
+
+TFrmPlay::TFrmPlay(PlayoutEngine& engine, QWidget* parent) : QMainWindow(parent), m_engine(engine) {
+    setObjectName(QStringLiteral("FrmPlay"));
+    setWindowTitle(QStringLiteral("Kavro 播出系统"));
+    buildWindow();
+    connect(&m_engine, &PlayoutEngine::channelChanged, this, &TFrmPlay::refreshChannel);
+    connect(&m_engine, &PlayoutEngine::deviceTableChanged, this, &TFrmPlay::refreshDeviceTable);
+    connect(&m_engine, &PlayoutEngine::startupStep, this, &TFrmPlay::onStartupStep);
+    connect(&m_engine, &PlayoutEngine::aboutToShutDown, this, &TFrmPlay::SaveWindowLayout);
+    connect(&m_engine.log(), &OperationLog::lineAdded, this, &TFrmPlay::addOperationLine);
+}
+
+TFrmPlay::~TFrmPlay() = default;
+
+void TFrmPlay::buildWindow() {
+    auto* central = new QWidget(this);
+    auto* outer = new QVBoxLayout(central);
+    auto* split = new QSplitter(Qt::Vertical, central);
+    outer->addWidget(split);
+
+    gpTop = new QGroupBox(split);
+    gpTop->setObjectName(QStringLiteral("gpTop"));
+    auto* topLayout = new QHBoxLayout(gpTop);
+    sgDeviceID = makeGrid(gpTop, QStringLiteral("sgDeviceID"));
+    m_deviceModel = new GridTableModel(&m_engine.deviceTable().grid(), this);
+    sgDeviceID->setModel(m_deviceModel);
+    sgDeviceID->horizontalHeader()->setStretchLastSection(true);
+    topLayout->addWidget(sgDeviceID, 1);
+    auto* buttons = new QVBoxLayout;
+    btnEnable = new QPushButton(QStringLiteral("启用频道"), gpTop);
+    btnEnable->setObjectName(QStringLiteral("btnEnable"));
+    btnEnable->setToolTip(QStringLiteral("临时启用频道播放,建议不要经常使用!"));
+    btnDisable = new QPushButton(QStringLiteral("禁用频道"), gpTop);
+    btnDisable->setObjectName(QStringLiteral("btnDisable"));
+    btnDisable->setToolTip(QStringLiteral("临时禁用频道播放, 建议不要经常使用!"));
+    btnEditJM = new QPushButton(QStringLiteral("编辑节目表"), gpTop);
+    btnEditJM->setObjectName(QStringLiteral("btnEditJM"));
+    btnEditJM->setToolTip(QStringLiteral("启动节目表编辑程序"));
+    btnShowHis = new QPushButton(QStringLiteral("查看信息板"), gpTop);
+    btnShowHis->setObjectName(QStringLiteral("btnShowHis"));
+    plBootTime = new QLabel(gpTop);
+    lbMaxRunTime = new QLabel(gpTop);
+    plStartDate = new QLabel(gpTop);
+    plStartDate->setToolTip(QStringLiteral("当前节目日"));
+    plStartTime = new QLabel(gpTop);
+    plStartTime->setToolTip(QStringLiteral("每日节目起始点"));
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{btnEnable, btnDisable, btnEditJM, btnShowHis, plBootTime,
+                                         lbMaxRunTime, plStartDate, plStartTime})
+        buttons->addWidget(w);
+    buttons->addStretch();
+    topLayout->addLayout(buttons);
+
+    PageControl1 = new QTabWidget(split);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl2 = new QTabWidget;
+    PageControl2->setObjectName(QStringLiteral("PageControl2"));
+    PageControl1->addTab(PageControl2, QStringLiteral("节目表"));
+    for (int n = 1; n <= kChannelCount; ++n) {
+        auto* page = new QWidget;
+        page->setObjectName(n == 1 ? QStringLiteral("FlatSheet2")
+                                   : QStringLiteral("Sheet%1").arg(n));
+        auto* l = new QVBoxLayout(page);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto* label = new QLabel(EmptyChannelLabelText(n), page);
+        label->setFixedHeight(20);
+        label->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+        QTableView* grid = makeGrid(page, QStringLiteral("StringGrid%1").arg(n));
+        auto* model = new GridTableModel(&m_engine.channel(n).schedule, this);
+        grid->setModel(model);
+        l->addWidget(label);
+        l->addWidget(grid);
+        channelLabels[n - 1] = label;
+        channelGrids[n - 1] = grid;
+        m_scheduleModels[n - 1] = model;
+        PageControl2->addTab(page, ChannelText(n));
+    }
+
+    graphView = new ScheduleGraphView;
+    PageControl1->addTab(graphView, QStringLiteral("节目表图形显示"));
+
+    auto* seasonPage = new QWidget;
+    auto* sl = new QVBoxLayout(seasonPage);
+    chkUseSeason = new QCheckBox(QStringLiteral("使用作息日期"), seasonPage);
+    chkUseSeason->setObjectName(QStringLiteral("chkUseSeason"));
+    sgSeason = makeGrid(seasonPage, QStringLiteral("sgSeason"));
+    m_seasonModel = new GridTableModel(&m_engine.seasonTable(), this);
+    sgSeason->setModel(m_seasonModel);
+    btnSaveSeson = new QPushButton(QStringLiteral("保存"), seasonPage);
+    btnSaveSeson->setObjectName(QStringLiteral("btnSaveSeson"));
+    sl->addWidget(chkUseSeason);
+    sl->addWidget(sgSeason);
+    sl->addWidget(btnSaveSeson);
+    PageControl1->addTab(seasonPage, QStringLiteral("换季时间"));
+
+    mmHis = new QPlainTextEdit(split);
+    mmHis->setObjectName(QStringLiteral("mmHis"));
+    mmHis->setReadOnly(true);
+    mmHis->setToolTip(QStringLiteral("系统操作历史记录，双击关闭"));
+    mmHis->setMaximumBlockCount(kMaxOperationLines + 1);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 5);
+    split->setStretchFactor(2, 1);
+    setCentralWidget(central);
+
+    statusBar()->showMessage(QString());
+    resize(m_designedSize);
+    setRoleCaptions();
+
+    connect(btnEnable, &QPushButton::clicked, this,
+            [this] { m_engine.btnEnableClick(selectedChannel()); });
+    connect(btnDisable, &QPushButton::clicked, this,
+            [this] { m_engine.btnDisableClick(selectedChannel()); });
+    connect(btnEditJM, &QPushButton::clicked, this, [this] { m_engine.btnEditJMClick(); });
+    connect(btnShowHis, &QPushButton::clicked, this,
+            [this] { mmHis->setVisible(!mmHis->isVisible()); });
+    connect(chkUseSeason, &QCheckBox::clicked, this, [this](bool on) {
+        try {
+            m_engine.setUseSeason(on);
+        } catch (const FileError& e) {
+            QMessageBox::warning(this, windowTitle(), e.message());
+        }
+        sgSeason->setEnabled(on);
+    });
+    connect(btnSaveSeson, &QPushButton::clicked, this, [this] {
+        try {
+            m_engine.SaveSeasonTable();
+        } catch (const FileError& e) {
+            QMessageBox::warning(this, windowTitle(), e.message());
+        }
+        m_seasonModel->refresh();
+    });
+    connect(sgDeviceID, &QTableView::clicked, this, [this](const QModelIndex& i) {
+        const int n = i.row() + 1;
+        graphView->setSchedule(&m_engine.channel(n).schedule, n);
+    });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (PageControl1->widget(index) != graphView)
+            return;
+        const int n = selectedChannel();
+        graphView->setSchedule(&m_engine.channel(n).schedule, n);
+        m_engine.LogOperation(QStringLiteral("频道[") + QString::number(n) +
+                              QStringLiteral("]节目表图形显示"));
+    });
+
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
+        m_tray->setToolTip(QStringLiteral("Kavro 播出系统"));
+        connect(m_tray, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason r) {
+                    if (r == QSystemTrayIcon::Trigger)
+                        setVisible(!isVisible());
+                });
+    }
+}
+
+void TFrmPlay::setRoleCaptions() {
+    if (m_engine.role() == PlayoutRole::Main) {
+        gpTop->setTitle(QStringLiteral("频道播出状态【系统工作在主播出机状态！】"));
+        gpTop->setStyleSheet(QString());
+    } else {
+        gpTop->setTitle(QStringLiteral("频道播出状态【系统工作在备份播出机状态，请勿随意操作！】"));
+        gpTop->setStyleSheet(QStringLiteral("QGroupBox { color: red; }"));
+    }
+}
+
+StartupResult TFrmPlay::FormCreate() {
+    m_progress = std::make_unique<TFrmPB>(this);
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        m_progress->move(s->geometry().center() - m_progress->rect().center());
+    m_progress->show();
+    auto lineConn =
+        connect(&m_engine, &PlayoutEngine::progressLine, m_progress.get(), &TFrmPB::addLine);
+    auto valueConn =
+        connect(&m_engine, &PlayoutEngine::progressValue, m_progress.get(), &TFrmPB::setProgress);
+    plBootTime->setText(QStringLiteral("开机时间：") + QStringLiteral(" "));
+    const StartupResult r = m_engine.Startup();
+    disconnect(lineConn);
+    disconnect(valueConn);
+    m_progress.reset();
+    return r;
+}
+
+void TFrmPlay::onStartupStep(StartupStep step) {
+    switch (step) {
+        case StartupStep::LoadWindowLayout:
+            LoadWindowLayout();
+            break;
+        case StartupStep::BuildChannelTabs:
+            m_seasonModel->refresh();
+            chkUseSeason->setChecked(m_engine.settings().chkUseSeason());
+            sgSeason->setEnabled(chkUseSeason->isChecked());
+            break;
+        case StartupStep::StartSettingsRead:
+            plStartDate->setText(DateText(m_engine.programmeDay()));
+            plStartTime->setText(SecondsToTime(m_engine.loadTimeSeconds()));
+            break;
+        case StartupStep::DeviceTableLoaded:
+            lbMaxRunTime->setText(SecondsToTime(m_engine.settings().MaxRunTime()));
+            refreshDeviceTable();
+            break;
+        case StartupStep::CreateAdViewer:
+            btnEnable->setEnabled(m_engine.settings().chkCanChgChlState());
+            btnDisable->setEnabled(m_engine.settings().chkCanChgChlState());
+            break;
+        case StartupStep::ShowMainWindow:
+            show();
+            break;
+        case StartupStep::ApplyStartOptions: {
+            const bool direct = m_engine.settings().readBool(QStringLiteral("START"),
+                                                             QStringLiteral("chkOperJMB"), false);
+            for (QTableView* g : channelGrids)
+                g->setToolTip(direct ? QStringLiteral("鼠标双击：立即播出或转播或操作设备！")
+                                     : QString());
+            break;
+        }
+        case StartupStep::TimersStarting:
+            if (m_tray)
+                m_tray->show();
+            LoadWindowLayout();
+            selectChannel(1);
+            break;
+        default:
+            break;
+    }
+}
+
+void TFrmPlay::refreshChannel(int n) {
+    if (n < 1 || n > kChannelCount)
+        return;
+    channelLabels[n - 1]->setText(m_engine.channel(n).label);
+    m_scheduleModels[n - 1]->refresh();
+    if (graphView->channel() == n)
+        graphView->setSchedule(&m_engine.channel(n).schedule, n);
+}
+
+void TFrmPlay::refreshDeviceTable() {
+    m_deviceModel->refresh();
+}
+
+int TFrmPlay::selectedChannel() const {
+    const QModelIndex i = sgDeviceID->currentIndex();
+    return i.isValid() ? i.row() + 1 : 1;
+}
+
+void TFrmPlay::selectChannel(int n) {
+    sgDeviceID->selectRow(n - 1);
+    sgDeviceID->setCurrentIndex(m_deviceModel->index(n - 1, 0));
+}
+
+void TFrmPlay::addOperationLine(const QString& line) {
+    // The list is emptied once it holds more than a thousand lines; the file keeps everything.
+    if (mmHis->blockCount() > kMaxOperationLines)
+        mmHis->clear();
+    mmHis->appendPlainText(line);
+}
+
+void TFrmPlay::SaveWindowLayout() {
+    KavroSettings& s = m_engine.settings();
+    const QString start = QStringLiteral("START");
+    try {
+        s.writeInt(start, QStringLiteral("WindowsL"), x());
+        s.writeInt(start, QStringLiteral("WindowsT"), y());
+        s.writeInt(start, QStringLiteral("WindowsW"), width());
+        s.writeInt(start, QStringLiteral("WindowsH"), height());
+        QTableView* g = channelGrids[0];
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            s.writeInt(QStringLiteral("每列宽度"), QStringLiteral("ColWidth-%1").arg(c),
+                       g->columnWidth(c));
+    } catch (const FileError& e) {
+        m_engine.LogOperation(QStringLiteral("保存窗口布局失败:") + e.message());
+    }
+}
+
+void TFrmPlay::LoadWindowLayout() {
+    KavroSettings& s = m_engine.settings();
+    const QString widths = QStringLiteral("每列宽度");
+    if (s.sectionExists(widths)) {
+        for (QTableView* g : channelGrids)
+            for (int c = 0; c < g->model()->columnCount(); ++c)
+                g->setColumnWidth(c, s.readInt(widths, QStringLiteral("ColWidth-%1").arg(c), 40));
+    }
+    const QString start = QStringLiteral("START");
+    move(s.readInt(start, QStringLiteral("WindowsL"), 0),
+         s.readInt(start, QStringLiteral("WindowsT"), 0));
+    resize(s.readInt(start, QStringLiteral("WindowsW"), m_designedSize.width()),
+           s.readInt(start, QStringLiteral("WindowsH"), m_designedSize.height()));
+}
+
+void TFrmPlay::FormClose() {
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_engine.Shutdown();  // emits aboutToShutDown, which saves the layout first
+    if (m_tray)
+        m_tray->hide();
+}
+
+void TFrmPlay::closeEvent(QCloseEvent* e) {
+    FormClose();
+    e->accept();
+    QApplication::quit();
+}
+
+}  // namespace kavro

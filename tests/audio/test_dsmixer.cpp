@@ -1,0 +1,627 @@
+#include "audio/dsmixer.h"
+
+#include "audio/audiotestutil.h"
+#include "common/clock.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+#include <thread>
+
+using namespace kavro;
+using namespace kavro::test;
+
+namespace {
+
+constexpr int kRate = 44100;
+
+// One mixer on one `wav:` device, driven by a stepped clock in 10 ms steps; after each step the
+// device and the workers are given time to do what is due and queued events are delivered.
+struct Rig {
+    SteppedClock clock{QDateTime(QDate(2026, 5, 6), QTime(6, 0))};
+    QString out;
+    TAudioDeviceList devices;
+    std::unique_ptr<TcbDSMixer> mixer;
+    TcbDSMixerChannel* ch = nullptr;
+
+    explicit Rig(const QString& wavPath)
+        : out(wavPath), devices(TAudioDeviceList::VirtualOnly({"wav:" + wavPath})) {
+        mixer = std::make_unique<TcbDSMixer>(devices, clock);
+        ch = new TcbDSMixerChannel(*mixer);
+        mixer->Open();
+        mixer->WaitCaughtUp();  // the first period (silence) is out before anything plays
+    }
+    void step() {
+        clock.advance(10);
+        if (!mixer->WaitCaughtUp())
+            qWarning("engine did not catch up with the clock");
+        QCoreApplication::processEvents();
+    }
+    void run(int ms) {
+        for (int t = 0; t < ms; t += 10)
+            step();
+    }
+    bool runUntil(const std::function<bool()>& done, int maxMs) {
+        for (int t = 0; t < maxMs && !done(); t += 10)
+            step();
+        return done();
+    }
+    std::int64_t rendered() const { return std::int64_t(mixer->Device()->FramesRendered()); }
+    Wav finish() {
+        mixer->Close();
+        return readWav(out);
+    }
+};
+
+// Runs of consecutive non-zero frames (on the left channel) as [first, last] pairs.
+std::vector<std::pair<std::int64_t, std::int64_t>> loudRuns(const Wav& w) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> runs;
+    std::int64_t start = -1;
+    for (std::int64_t i = 0; i <= w.frames(); ++i) {
+        const bool loud = i < w.frames() && w.at(i, 0) != 0;
+        if (loud && start < 0)
+            start = i;
+        if (!loud && start >= 0) {
+            runs.push_back({start, i - 1});
+            start = -1;
+        }
+    }
+    return runs;
+}
+
+std::int64_t rampAt(const Wav& w, std::int64_t frame) {
+    return rampFrame(w.at(frame, 0), w.at(frame, 1));
+}
+
+// Serves one HTTP client a WAV stream of `seconds` of tone, then keeps the connection open and
+// silent, as a web radio whose source died.
+class StallingStreamServer {
+public:
+    explicit StallingStreamServer(double seconds) {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(m_fd, 4);
+        socklen_t len = sizeof a;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        const int frames = int(seconds * kRate);
+        QByteArray body = wavHeader(kRate, 2, 0x7ffff000);
+        for (int i = 0; i < frames; ++i) {
+            const auto v =
+                std::uint16_t(std::int16_t(10000 * std::sin(2 * M_PI * 1000 * i / kRate)));
+            put16(body, v);
+            put16(body, v);
+        }
+        m_thread = std::thread([this, body] {
+            const int c = ::accept(m_fd, nullptr, nullptr);
+            if (c < 0)
+                return;
+            char req[2048];
+            (void)::recv(c, req, sizeof req, 0);
+            const QByteArray head = "HTTP/1.0 200 OK\r\nContent-Type: audio/wav\r\n\r\n";
+            (void)::send(c, head.constData(), size_t(head.size()), MSG_NOSIGNAL);
+            (void)::send(c, body.constData(), size_t(body.size()), MSG_NOSIGNAL);
+            while (!m_stop.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ::close(c);
+        });
+    }
+    ~StallingStreamServer() {
+        m_stop = true;
+        ::shutdown(m_fd, SHUT_RDWR);
+        ::close(m_fd);
+        m_thread.join();
+    }
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+}  // namespace
+
+class TestDSMixer : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    int m_n = 0;
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QString outPath() { return m_dir.filePath(QStringLiteral("air%1.wav").arg(++m_n)); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(makeRamp(path("ramp5.wav"), 5.0));
+        QVERIFY(makeTone(path("tone2.wav"), 1000, 2.0).isEmpty());
+    }
+
+    void deviceListHoldsWhatWasAskedFor() {
+        const auto list = TAudioDeviceList::VirtualOnly({"null", "WAV:/tmp/a.wav"});
+        QCOMPARE(list.Names(), QStringList({"null", "wav:/tmp/a.wav"}));
+        QVERIFY(!TAudioDeviceList::ParseVirtual("speaker").has_value());
+        QVERIFY_THROWS_EXCEPTION(EAbort, TAudioDeviceList::VirtualOnly({"speaker"}));
+        const auto sys = TAudioDeviceList::WithSystemDevices({"null"});
+        QVERIFY(sys.Count() >= 2);
+        QCOMPARE(sys.Name(0), QStringLiteral("Default output"));
+        QCOMPARE(sys.Name(sys.Count() - 1), QStringLiteral("null"));
+
+        SteppedClock clock(QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+        TcbDSMixer mixer(list, clock);
+        mixer.SetDeviceIndex(1);
+        mixer.SetDeviceIndex(-1);
+        mixer.SetDeviceIndex(2);
+        QCOMPARE(mixer.DeviceIndex(), 1);
+        mixer.SetFrequency(5);
+        QCOMPARE(mixer.Frequency(), 100);
+    }
+
+    void toneComesOutWithItsLevelPanAndRate_data() {
+        QTest::addColumn<int>("fileRate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("volume");
+        QTest::addColumn<int>("pan");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<double>("leftDb");
+        QTest::addColumn<double>("rightDb");
+        QTest::addColumn<double>("hz");
+        const double full = dbOf(0.5);  // the fixture's own level, -6.02 dBFS
+        QTest::newRow("unattenuated") << kRate << 2 << 0 << 0 << 0 << full << full << 1000.0;
+        QTest::newRow("volume -600 gives -6 dB")
+            << kRate << 2 << -600 << 0 << 0 << full - 6 << full - 6 << 1000.0;
+        QTest::newRow("pan 600 attenuates the left by 6 dB")
+            << kRate << 2 << 0 << 600 << 0 << full - 6 << full << 1000.0;
+        QTest::newRow("pan -10000 silences the right")
+            << kRate << 2 << 0 << -10000 << 0 << full << -200.0 << 1000.0;
+        QTest::newRow("mono file on both sides")
+            << kRate << 1 << 0 << 0 << 0 << full << full << 1000.0;
+        QTest::newRow("rate 22050 plays an octave down")
+            << kRate << 2 << 0 << 0 << 22050 << full << full << 500.0;
+        QTest::newRow("rate 88200 plays an octave up")
+            << kRate << 2 << 0 << 0 << 88200 << full << full << 2000.0;
+        QTest::newRow("48 kHz file converted to the device rate")
+            << 48000 << 2 << 0 << 0 << 0 << full << full << 1000.0;
+    }
+    void toneComesOutWithItsLevelPanAndRate() {
+        QFETCH(int, fileRate);
+        QFETCH(int, channels);
+        QFETCH(int, volume);
+        QFETCH(int, pan);
+        QFETCH(int, rate);
+        QFETCH(double, leftDb);
+        QFETCH(double, rightDb);
+        QFETCH(double, hz);
+        const QString file = path(QStringLiteral("tone_%1_%2.wav").arg(fileRate).arg(channels));
+        QVERIFY(makeTone(file, 1000, 3.0, 0.5, fileRate, channels).isEmpty());
+        Rig rig(outPath());
+        rig.ch->OpenFile(file);
+        rig.ch->Play();
+        rig.ch->SetVolume(volume);
+        rig.ch->SetPan(pan);
+        if (rate)
+            rig.ch->SetPlaybackRate(rate);
+        rig.run(1200);
+        const Wav w = rig.finish();
+        QCOMPARE(w.rate, kRate);
+        QCOMPARE(w.channels, 2);
+        const std::int64_t a = kRate / 5, b = kRate;  // past the start, well before the end
+        const double l = dbOf(sineAmplitude(w, 0, a, b));
+        const double r = dbOf(sineAmplitude(w, 1, a, b));
+        QVERIFY2(std::abs(l - leftDb) < 0.2, qPrintable(QString::number(l)));
+        if (rightDb < -100)
+            QVERIFY2(r < -90, qPrintable(QString::number(r)));
+        else
+            QVERIFY2(std::abs(r - rightDb) < 0.2, qPrintable(QString::number(r)));
+        const double f = zeroCrossingHz(w, 0, a, b);
+        QVERIFY2(std::abs(f - hz) < hz * 0.002, qPrintable(QString::number(f)));
+        QCOMPARE(rig.mixer->Underruns(), 0u);
+    }
+
+    void playEndComesOnceAfterTheLastSampleLeft() {
+        Rig rig(outPath());
+        QSignalSpy spy(rig.ch, &TcbDSMixerChannel::OnPlayEnd);
+        std::int64_t framesAtEnd = -1;
+        connect(rig.ch, &TcbDSMixerChannel::OnPlayEnd, [&] { framesAtEnd = rig.rendered(); });
+        rig.ch->OpenFile(path("tone2.wav"));
+        QCOMPARE(rig.ch->Length(), 2000);
+        rig.ch->Play();
+        rig.run(3500);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).value<TcbDSMixerChannel*>(), rig.ch);
+        QCOMPARE(rig.ch->State(), csStopped);
+        const Wav w = rig.finish();
+        const std::int64_t first = firstLoud(w, 0), last = lastLoud(w, 0);
+        QVERIFY(std::abs((last - first) - 2 * kRate) < kRate / 1000);
+        QVERIFY2(framesAtEnd > last, qPrintable(QString::number(framesAtEnd - last)));
+        // Noticed within two worker steps and a device period.
+        QVERIFY2(framesAtEnd - last < kRate / 10, qPrintable(QString::number(framesAtEnd - last)));
+    }
+
+    void veryShortFileEndsPromptly() {
+        // 20 ms: the cursor passes the end mark before the first worker step looks at it.
+        QVERIFY(makeTone(path("blip.wav"), 1000, 0.02).isEmpty());
+        Rig rig(outPath());
+        QSignalSpy spy(rig.ch, &TcbDSMixerChannel::OnPlayEnd);
+        rig.ch->OpenFile(path("blip.wav"));
+        rig.ch->Play();
+        QVERIFY(rig.runUntil([&] { return spy.count() > 0; }, 4000));
+        QVERIFY2(rig.clock.nowMs() % 100000 < 200, "end reported late");
+    }
+
+    void loopIsGaplessAtTheSeam() {
+        // 1 s of 1 kHz holds whole cycles, so a seamless loop is one continuous sine.
+        QVERIFY(makeTone(path("tone1.wav"), 1000, 1.0).isEmpty());
+        Rig rig(outPath());
+        QSignalSpy spy(rig.ch, &TcbDSMixerChannel::OnPlayEnd);
+        rig.ch->OpenFile(path("tone1.wav"));
+        rig.ch->SetLoop(true);
+        rig.ch->Play();
+        rig.run(6500);
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(rig.ch->State(), csPlaying);
+        const Wav w = rig.finish();
+        const std::int64_t first = firstLoud(w, 0, 0);
+        const std::int64_t end = w.frames() - 10;
+        QVERIFY(end - first > 6 * kRate);
+        // A sine of peak 0.5 moves at most 2π·f/rate·0.5 of full scale per sample; a gap or a
+        // jump at the seam moves much more.
+        const double maxStep = 2 * M_PI * 1000 / kRate * 0.5 * 32768 * 1.05;
+        for (std::int64_t i = first + 1; i < end; ++i)
+            QVERIFY2(std::abs(w.at(i, 0) - w.at(i - 1, 0)) <= maxStep,
+                     qPrintable(QStringLiteral("jump at frame %1").arg(i - first)));
+        for (std::int64_t i = first + 4; i + 441 < end; i += 441)
+            QVERIFY(sineAmplitude(w, 0, i, i + 441) > 0.45);
+    }
+
+    void stopRestartsAndPauseContinues() {
+        Rig rig(outPath());
+        rig.ch->OpenFile(path("ramp5.wav"));
+        rig.ch->Play();
+        rig.run(1000);
+        rig.ch->Stop();
+        QCOMPARE(rig.ch->State(), csStopped);
+        QCOMPARE(rig.ch->Position(), 0);
+        rig.run(200);
+        rig.ch->Play();
+        rig.run(500);
+        rig.ch->Pause();
+        QCOMPARE(rig.ch->State(), csPaused);
+        const int paused = rig.ch->Position();
+        QVERIFY(std::abs(paused - 500) <= 10);
+        rig.run(500);
+        QCOMPARE(rig.ch->Position(), paused);
+        rig.ch->Play();
+        rig.run(500);
+        const Wav w = rig.finish();
+        const auto runs = loudRuns(w);
+        QCOMPARE(int(runs.size()), 3);
+        QCOMPARE(rampAt(w, runs[0].first), 0);
+        QCOMPARE(rampAt(w, runs[1].first), 0);  // Stop then Play starts again
+        QCOMPARE(rampAt(w, runs[2].first), rampAt(w, runs[1].second) + 1);  // Pause continues
+        for (const auto& r : runs)  // and nothing is lost or repeated inside a run
+            QCOMPARE(rampAt(w, r.second) - rampAt(w, r.first), r.second - r.first);
+    }
+
+    void positionMatchesTheSampleHeard() {
+        Rig rig(outPath());
+        rig.ch->OpenFile(path("ramp5.wav"));
+        rig.ch->SetPosition(1234);
+        QCOMPARE(rig.ch->Position(), 1234);
+        rig.ch->Play();
+        std::vector<std::pair<int, std::int64_t>> samples;  // Position, frames out by then
+        for (int i = 0; i < 14; ++i) {
+            rig.run(i % 2 ? 170 : 230);
+            samples.push_back({rig.ch->Position(), rig.rendered()});
+        }
+        const Wav w = rig.finish();
+        for (const auto& [pos, frames] : samples) {
+            const double heardMs = rampAt(w, frames - 1) * 1000.0 / kRate;
+            QVERIFY2(std::abs(pos - heardMs) <= 10,
+                     qPrintable(QStringLiteral("%1 vs %2").arg(pos).arg(heardMs)));
+        }
+        QVERIFY(samples.back().first > 3500);
+    }
+
+    void fadesReachTheirTargetOrAreCancelled_data() {
+        QTest::addColumn<int>("duration");
+        QTest::addColumn<QString>("interrupt");
+        QTest::addColumn<int>("fadeEnds");
+        QTest::newRow("fade over 1 s") << 1000 << "" << 1;
+        QTest::newRow("zero duration sets the target at the next step") << 0 << "" << 1;
+        QTest::newRow("pause cancels without OnFadeEnd") << 1000 << "pause" << 0;
+        QTest::newRow("stop cancels without OnFadeEnd") << 1000 << "stop" << 0;
+        QTest::newRow("fade while stopped does nothing") << 1000 << "before play" << 0;
+    }
+    void fadesReachTheirTargetOrAreCancelled() {
+        QFETCH(int, duration);
+        QFETCH(QString, interrupt);
+        QFETCH(int, fadeEnds);
+        QVERIFY(makeTone(path("tone4.wav"), 1000, 4.0).isEmpty());
+        Rig rig(outPath());
+        QSignalSpy spy(rig.ch, &TcbDSMixerChannel::OnFadeEnd);
+        rig.ch->OpenFile(path("tone4.wav"));
+        if (interrupt == "before play")
+            rig.ch->FadeTo(duration, -600);
+        rig.ch->Play();
+        rig.run(500);
+        if (interrupt != "before play")
+            rig.ch->FadeTo(duration, -600);
+        rig.run(300);
+        if (interrupt == "pause")
+            rig.ch->Pause();
+        if (interrupt == "stop")
+            rig.ch->Stop();
+        rig.run(1500);
+        QCOMPARE(spy.count(), fadeEnds);
+        QVERIFY(!rig.ch->Fading());
+        if (fadeEnds == 0) {
+            QVERIFY(rig.ch->Volume() > -600);
+            return;
+        }
+        QCOMPARE(rig.ch->Volume(), -600);
+        const Wav w = rig.finish();
+        const std::int64_t first = firstLoud(w, 0);
+        const double before = dbOf(sineAmplitude(w, 0, first + 4410, first + 17640));
+        const double after =
+            dbOf(sineAmplitude(w, 0, first + kRate * 17 / 10, first + kRate * 21 / 10));
+        QVERIFY2(std::abs(after - before + 6) < 0.2, qPrintable(QString::number(after - before)));
+        if (duration > 0) {  // half way through the fade the level is half way down
+            const std::int64_t mid = first + kRate;  // the fade ran from 0.5 s to 1.5 s
+            const double m = dbOf(sineAmplitude(w, 0, mid - 441, mid + 441));
+            QVERIFY2(std::abs(m - before + 3) < 0.6, qPrintable(QString::number(m - before)));
+        }
+    }
+
+    void fadeArgumentsOutOfRangeAbort_data() {
+        QTest::addColumn<int>("duration");
+        QTest::addColumn<int>("target");
+        QTest::newRow("target above 0") << 100 << 1;
+        QTest::newRow("target below -10000") << 100 << -10001;
+        QTest::newRow("duration above 60 s") << 60001 << -100;
+        QTest::newRow("negative duration taken as unsigned") << -1 << -100;
+    }
+    void fadeArgumentsOutOfRangeAbort() {
+        QFETCH(int, duration);
+        QFETCH(int, target);
+        Rig rig(outPath());
+        rig.ch->OpenFile(path("tone2.wav"));
+        rig.ch->Play();
+        QVERIFY_THROWS_EXCEPTION(EAbort, rig.ch->FadeTo(duration, target));
+        QVERIFY(!rig.ch->Fading());
+    }
+
+    void startAndEndPosLimitTheRange() {
+        QVERIFY(makeRamp(path("ramp3.wav"), 3.0));
+        Rig rig(outPath());
+        QSignalSpy spy(rig.ch, &TcbDSMixerChannel::OnPlayEnd);
+        rig.ch->OpenFile(path("ramp3.wav"));
+        rig.ch->SetStartPos(1000);
+        rig.ch->SetEndPos(1500);
+        QCOMPARE(rig.ch->StartPos(), 1000);
+        QCOMPARE(rig.ch->EndPos(), 1500);
+        QCOMPARE(rig.ch->Position(), 1000);
+        rig.ch->Play();
+        QVERIFY(rig.runUntil([&] { return spy.count() > 0; }, 2000));
+        QCOMPARE(rig.ch->Position(), 1000);  // stopped at the end: back at the range start
+        const Wav w = rig.finish();
+        const auto runs = loudRuns(w);
+        QCOMPARE(int(runs.size()), 1);
+        QCOMPARE(rampAt(w, runs[0].first), std::int64_t(kRate));
+        QCOMPARE(runs[0].second - runs[0].first + 1, std::int64_t(kRate / 2));
+    }
+
+    void openFileResetsSettingsAndPlayNeedsAFile() {
+        Rig rig(outPath());
+        QVERIFY_THROWS_EXCEPTION(EAudioError, rig.ch->Play());
+        QVERIFY_THROWS_EXCEPTION(EAudioError, rig.ch->Pause());
+        rig.ch->OpenFile(path("tone2.wav"));
+        rig.ch->SetVolume(-300);
+        rig.ch->SetPan(200);
+        rig.ch->SetLoop(true);
+        rig.ch->SetEndPos(1000);
+        rig.ch->OpenFile(path("tone2.wav"));
+        QCOMPARE(rig.ch->Volume(), 0);
+        QCOMPARE(rig.ch->Pan(), 0);
+        QCOMPARE(rig.ch->PlaybackRate(), 44100);
+        QVERIFY(!rig.ch->Loop());
+        QCOMPARE(rig.ch->EndPos(), 0);
+        QCOMPARE(rig.ch->FileName(), path("tone2.wav"));
+    }
+
+    void badInputsFailCleanlyOrPlayWhatIsThere_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("plays");
+        QTest::newRow("missing file") << "missing" << false;
+        QTest::newRow("zero-byte file") << "zero" << false;
+        QTest::newRow("text file named .mp3") << "text" << false;
+        QTest::newRow("WAV of zero duration") << "empty wav" << false;
+        QTest::newRow("unreachable stream address") << "unreachable" << false;
+        QTest::newRow("MP3 cut off half way") << "cut mp3" << true;
+        QTest::newRow("WAV header claiming more than there is") << "lying wav" << true;
+        QTest::newRow("6-channel file") << "six" << true;
+    }
+    void badInputsFailCleanlyOrPlayWhatIsThere() {
+        QFETCH(QString, kind);
+        QFETCH(bool, plays);
+        QString file = path(kind + ".bin");
+        QFile::remove(file);
+        QFile f(file);
+        if (kind == "zero") {
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (kind == "text") {
+            file = path("text.mp3");
+            QFile t(file);
+            QVERIFY(t.open(QIODevice::WriteOnly));
+            t.write(QByteArray("No audio in here.\n").repeated(50));
+        } else if (kind == "empty wav") {
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(wavHeader(kRate, 2, 0));
+        } else if (kind == "unreachable") {
+            file = QStringLiteral("http://127.0.0.1:1/radio.mp3");
+        } else if (kind == "cut mp3") {
+            QVERIFY(makeTone(path("whole.mp3"), 1000, 2.0, 0.5, kRate, 2,
+                             {"-c:a", "libmp3lame", "-b:a", "128k"})
+                        .isEmpty());
+            QFile whole(path("whole.mp3"));
+            QVERIFY(whole.open(QIODevice::ReadOnly));
+            const QByteArray all = whole.readAll();
+            file = path("cut.mp3");
+            QFile cut(file);
+            QVERIFY(cut.open(QIODevice::WriteOnly));
+            cut.write(all.left(all.size() / 2 + 77));  // ends inside a frame
+        } else if (kind == "lying wav") {
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(wavHeader(kRate, 2, 10 * kRate * 4));
+            QFile tone(path("tone2.wav"));
+            QVERIFY(tone.open(QIODevice::ReadOnly));
+            f.write(tone.readAll().mid(44, kRate * 4));  // one second where ten are claimed
+        } else if (kind == "six") {
+            file = path("six.wav");
+            QVERIFY(makeTone(file, 440, 1.0, 0.3, kRate, 6).isEmpty());
+        }
+        f.close();
+
+        Rig rig(outPath());
+        QSignalSpy spy(rig.ch, &TcbDSMixerChannel::OnPlayEnd);
+        if (!plays) {
+            QString message;
+            try {
+                rig.ch->OpenFile(file);
+            } catch (const EAudioReadError& e) {
+                message = e.Message();
+            } catch (const EAudioError& e) {
+                message = e.Message();
+            }
+            QVERIFY(!message.isEmpty());
+            if (kind == "empty wav")
+                QCOMPARE(message, QStringLiteral("Audio file is empty."));
+            QCOMPARE(rig.ch->FileName(), QString());
+            QVERIFY_THROWS_EXCEPTION(EAudioError, rig.ch->Play());
+            return;
+        }
+        rig.ch->OpenFile(file);
+        rig.ch->Play();
+        QVERIFY(rig.runUntil([&] { return spy.count() > 0; }, 15000));
+        const Wav w = rig.finish();
+        QVERIFY(lastLoud(w, 0) - firstLoud(w, 0) > kRate * 9 / 10);
+        QCOMPARE(rig.mixer->Underruns(), 0u);
+    }
+
+    void damagedFrameCostsAMomentNotTheRest() {
+        QVERIFY(makeTone(path("long.mp3"), 1000, 4.0, 0.5, kRate, 2,
+                         {"-c:a", "libmp3lame", "-b:a", "128k"})
+                    .isEmpty());
+        QFile mp3(path("long.mp3"));
+        QVERIFY(mp3.open(QIODevice::ReadWrite));
+        QByteArray all = mp3.readAll();
+        for (int i = 0; i < 600; ++i)  // about one and a half frames of rubbish
+            all[all.size() / 2 + i] = char((i * 73 + 11) & 0xff);
+        mp3.seek(0);
+        mp3.write(all);
+        mp3.close();
+        Rig rig(outPath());
+        QSignalSpy spy(rig.ch, &TcbDSMixerChannel::OnPlayEnd);
+        rig.ch->OpenFile(path("long.mp3"));
+        rig.ch->Play();
+        QVERIFY(rig.runUntil([&] { return spy.count() > 0; }, 6000));
+        const Wav w = rig.finish();
+        const std::int64_t first = firstLoud(w, 0);
+        // The second half is there, at its own time.
+        QVERIFY(sineAmplitude(w, 0, first + 3 * kRate, first + 3 * kRate + 22050) > 0.4);
+        const std::int64_t span = lastLoud(w, 0) - first;
+        // Rubbish that the parser swallows whole has no timestamp to show for it, so the rest
+        // may come up to a few frames early; it must not be cut.
+        QVERIFY2(std::abs(span - 4 * kRate) < kRate / 10, qPrintable(QString::number(span)));
+    }
+
+    void lostDeviceComesBackAndPlayersCarryOn() {
+        Rig rig(outPath());
+        QSignalSpy lost(rig.ch, &TcbDSMixerChannel::OnBufferLost);
+        QSignalSpy back(rig.mixer.get(), &TcbDSMixer::DeviceRestored);
+        rig.ch->OpenFile(path("ramp5.wav"));
+        rig.ch->Play();
+        rig.run(500);
+        rig.mixer->InjectDeviceFailure();
+        rig.run(200);
+        QCOMPARE(lost.count(), 1);
+        QVERIFY(!rig.mixer->IsOpen());
+        QCOMPARE(rig.ch->State(), csPlaying);
+        const int heldAt = rig.ch->Position();
+        rig.run(300);
+        QCOMPARE(rig.ch->Position(), heldAt);  // nothing is consumed while the card is away
+        QVERIFY(rig.runUntil([&] { return back.count() > 0; }, 2000));
+        rig.run(500);
+        QVERIFY(rig.ch->Position() > heldAt + 400);
+        const Wav w = rig.finish();
+        // The recording continues the same file and no audio went missing.
+        const auto runs = loudRuns(w);
+        QCOMPARE(int(runs.size()), 1);
+        QCOMPARE(rampAt(w, runs[0].second) - rampAt(w, runs[0].first),
+                 runs[0].second - runs[0].first);
+    }
+
+    void deadStreamInMidPlayStopsThePlayerAndReportsTheEnd() {
+        StallingStreamServer server(6.0);
+        Rig rig(outPath());
+        QSignalSpy spy(rig.ch, &TcbDSMixerChannel::OnPlayEnd);
+        TAudioReaderOptions opt;
+        opt.networkTimeoutMs = 300;
+        rig.ch->SetReaderOptions(opt);
+        rig.ch->OpenFile(QStringLiteral("http://127.0.0.1:%1/live.wav").arg(server.port()));
+        rig.ch->Play();
+        QVERIFY(rig.runUntil([&] { return spy.count() > 0; }, 8000));
+        QCOMPARE(rig.ch->State(), csStopped);
+        QVERIFY(!rig.ch->LastError().isEmpty());
+    }
+
+    void mixerCloseStopsSilentlyAndPlayStartsOver() {
+        Rig rig(outPath());
+        QSignalSpy spy(rig.ch, &TcbDSMixerChannel::OnPlayEnd);
+        rig.ch->OpenFile(path("ramp5.wav"));
+        rig.ch->Play();
+        rig.run(300);
+        rig.mixer->Close();
+        QCOMPARE(rig.ch->State(), csStopped);
+        QCOMPARE(rig.ch->Position(), 0);
+        rig.ch->Play();
+        QVERIFY(rig.mixer->IsOpen());
+        rig.run(300);
+        QCOMPARE(spy.count(), 0);
+        const Wav w = rig.finish();
+        // The reopened device may follow on without a silent period: look for the ramp's start.
+        int starts = 0;
+        for (std::int64_t i = 0; i < w.frames(); ++i)
+            starts += w.at(i, 0) != 0 && rampAt(w, i) == 0;
+        QCOMPARE(starts, 2);
+    }
+
+    void playingDataShowsTheQueuedAudio() {
+        Rig rig(outPath());
+        rig.ch->OpenFile(path("ramp5.wav"));
+        TPlayingData d;
+        QVERIFY(!rig.ch->LockPlayingData(0, 400, &d));  // nothing queued before playing
+        rig.ch->Play();
+        rig.run(300);
+        QVERIFY(rig.ch->LockPlayingData(400, 400, &d));
+        QCOMPARE(d.length1 + d.length2, 400u);
+        const auto* s = reinterpret_cast<const std::int16_t*>(d.data1);
+        const std::int64_t heard = std::int64_t(rig.ch->Position()) * kRate / 1000;
+        QVERIFY(std::abs(rampFrame(s[0], s[1]) - heard - 100) <= 1);
+        rig.ch->UnlockPlayingData();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDSMixer)
+#include "test_dsmixer.moc"
