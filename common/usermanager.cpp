@@ -6,18 +6,6 @@
 
 namespace kavro {
 
-namespace {
-
-bool rowIsEmpty(const GridTable& table, int row) {
-    for (int c = 0; c < table.colCount(); ++c) {
-        if (!table.cell(c, row).isEmpty())
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 UserManager::UserManager(const LoginSession& session, QString userTablePath)
     : m_session(session), m_path(std::move(userTablePath)) {
     m_table.setColCount(kUserColumnCount);
@@ -68,7 +56,7 @@ void UserManager::mend() {
 void UserManager::add() {
     // Only a wholly empty single row counts as the empty table: a row whose password is empty
     // (a user without password) must never be overwritten by the new user.
-    if (m_table.rowCount() == 2 && rowIsEmpty(m_table, 1)) {
+    if (m_table.rowCount() == 2 && m_table.rowIsEmpty(1)) {
         m_row = 1;
     } else {
         m_table.setRowCount(m_table.rowCount() + 1);
