@@ -152,16 +152,26 @@ void TMpegInfo::read(ByteSource& source) {
     const QByteArray firstBytes = source.read(m_firstFrameOffset, 4);
     m_firstFrame.decode(firstBytes);
 
-    TMpegFrameHdr second;
-    second.decode(source.read(m_firstFrameOffset + m_firstFrame.frameLength, 4));
-    m_variableBitRate =
-        isLayer3(second) && std::abs(m_firstFrame.frameLength - second.frameLength) > 1;
-
     // Free format gives no frame length to step by and no bit rate to divide by.
-    if (m_firstFrame.freeFormat()) {
-        m_variableBitRate = false;
+    if (m_firstFrame.freeFormat())
         return;
+
+    const InfoHeader info =
+        readInfoHeader(source.read(m_firstFrameOffset, m_firstFrame.frameLength), m_firstFrame);
+    // Two neighbouring frames of different lengths (padding aside) mean a variable bit rate. A
+    // frame with an info header holds no audio and takes whatever bit rate fits the header, so
+    // the two frames after it are compared instead.
+    qint64 compareAt = m_firstFrameOffset;
+    TMpegFrameHdr one = m_firstFrame;
+    if (info.found) {
+        compareAt += m_firstFrame.frameLength;
+        one.decode(source.read(compareAt, 4));
     }
+    TMpegFrameHdr two;
+    if (isLayer3(one) && one.frameLength > 4)
+        two.decode(source.read(compareAt + one.frameLength, 4));
+    m_variableBitRate =
+        info.variable || (isLayer3(two) && std::abs(one.frameLength - two.frameLength) > 1);
 
     qint64 audioEnd = fileSize;
     if (id3v1)
@@ -173,10 +183,6 @@ void TMpegInfo::read(ByteSource& source) {
     if (audioBytes <= 0)
         return;
 
-    const InfoHeader info =
-        readInfoHeader(source.read(m_firstFrameOffset, m_firstFrame.frameLength), m_firstFrame);
-    if (info.variable)
-        m_variableBitRate = true;
     // A count is trusted unless the file cannot hold it: a download cut short keeps the count
     // of the whole stream, and the frames still have to be counted one by one.
     constexpr qint64 kSmallestFrame = 24;  // 8 kbit/s at 24000 Hz
@@ -196,9 +202,8 @@ void TMpegInfo::read(ByteSource& source) {
         qint64 pos = m_firstFrameOffset;
         double seconds = 0;
         qint64 frames = 0;
-        if (info.found) {
+        if (info.found)
             pos += m_firstFrame.frameLength;
-        }
         ByteWindow walk(source);
         TMpegFrameHdr hdr;
         while (pos + 4 <= fileSize && hdr.decode(walk.at(pos, 4)) && hdr.frameLength > 4) {
@@ -212,9 +217,15 @@ void TMpegInfo::read(ByteSource& source) {
         return;
     }
 
-    // bytes * 8 bits / (kbit/s) gives milliseconds; rounded to the nearest.
-    const qint64 bitRate = m_firstFrame.bitRate;
-    m_durationMs = (audioBytes * 8 + bitRate / 2) / bitRate;
+    // bytes * 8 bits / (kbit/s) gives milliseconds; rounded to the nearest. An info frame is
+    // no audio, and its bit rate is not the stream's: the frame after it tells.
+    qint64 bitRate = m_firstFrame.bitRate;
+    qint64 cbrBytes = audioBytes;
+    if (info.found && isLayer3(one) && one.bitRate > 0) {
+        bitRate = one.bitRate;
+        cbrBytes -= m_firstFrame.frameLength;
+    }
+    m_durationMs = (std::max<qint64>(cbrBytes, 0) * 8 + bitRate / 2) / bitRate;
     m_durationSource = DurationSource::BitRate;
 }
 

@@ -32,21 +32,29 @@ inline bool toolsPresent() {
 // Encodes seconds of a 440 Hz tone with LAME through FFmpeg into path, without any tag.
 // Returns an empty string on success, else FFmpeg's complaint.
 inline QString encodeMp3(const Mp3Spec& spec, double seconds, const QString& path) {
-    QStringList args = {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                        QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+    QStringList args = {QStringLiteral("-v"),
+                        QStringLiteral("error"),
+                        QStringLiteral("-y"),
+                        QStringLiteral("-f"),
+                        QStringLiteral("lavfi"),
+                        QStringLiteral("-i"),
                         QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2")
                             .arg(spec.sampleRate)
                             .arg(seconds),
-                        QStringLiteral("-ac"), QString::number(spec.channels),
-                        QStringLiteral("-c:a"), QStringLiteral("libmp3lame")};
+                        QStringLiteral("-ac"),
+                        QString::number(spec.channels),
+                        QStringLiteral("-c:a"),
+                        QStringLiteral("libmp3lame")};
     args << (spec.vbr ? QStringLiteral("-q:a") : QStringLiteral("-b:a")) << spec.quality;
-    args << QStringLiteral("-write_xing") << (spec.infoHeader ? QStringLiteral("1") : QStringLiteral("0"));
-    args << QStringLiteral("-id3v2_version") << QStringLiteral("0") << QStringLiteral("-write_id3v1")
-         << QStringLiteral("0") << path;
+    args << QStringLiteral("-write_xing")
+         << (spec.infoHeader ? QStringLiteral("1") : QStringLiteral("0"));
+    args << QStringLiteral("-id3v2_version") << QStringLiteral("0")
+         << QStringLiteral("-write_id3v1") << QStringLiteral("0") << path;
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"), args);
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
-        return QStringLiteral("ffmpeg failed: ") + QString::fromLocal8Bit(ffmpeg.readAllStandardError());
+        return QStringLiteral("ffmpeg failed: ") +
+               QString::fromLocal8Bit(ffmpeg.readAllStandardError());
     return QString();
 }
 
@@ -55,14 +63,16 @@ inline QString encodeMp3(const Mp3Spec& spec, double seconds, const QString& pat
 // has no info header, so the frame count is the reference.)
 inline std::optional<double> ffprobeFrameDurationMs(const QString& path) {
     QProcess ffprobe;
-    ffprobe.start(QStringLiteral("ffprobe"),
-                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_packets"),
-                   QStringLiteral("-select_streams"), QStringLiteral("a:0"),
-                   QStringLiteral("-show_entries"), QStringLiteral("stream=sample_rate,nb_read_packets"),
-                   QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    ffprobe.start(
+        QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_packets"),
+         QStringLiteral("-select_streams"), QStringLiteral("a:0"), QStringLiteral("-show_entries"),
+         QStringLiteral("stream=sample_rate,nb_read_packets"), QStringLiteral("-of"),
+         QStringLiteral("csv=p=0"), path});
     if (!ffprobe.waitForFinished(60000) || ffprobe.exitCode() != 0)
         return std::nullopt;
-    const QStringList parts = QString::fromLatin1(ffprobe.readAllStandardOutput()).trimmed().split(u',');
+    const QStringList parts =
+        QString::fromLatin1(ffprobe.readAllStandardOutput()).trimmed().split(u',');
     if (parts.size() != 2)
         return std::nullopt;
     const double sampleRate = parts[0].toDouble();
@@ -78,12 +88,13 @@ inline std::optional<double> ffprobeDurationMs(const QString& path) {
     QProcess ffprobe;
     ffprobe.start(QStringLiteral("ffprobe"),
                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                   QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"),
-                   path});
+                   QStringLiteral("format=duration"), QStringLiteral("-of"),
+                   QStringLiteral("csv=p=0"), path});
     if (!ffprobe.waitForFinished(60000) || ffprobe.exitCode() != 0)
         return std::nullopt;
     bool ok = false;
-    const double seconds = QString::fromLatin1(ffprobe.readAllStandardOutput()).trimmed().toDouble(&ok);
+    const double seconds =
+        QString::fromLatin1(ffprobe.readAllStandardOutput()).trimmed().toDouble(&ok);
     return ok ? std::optional<double>(seconds * 1000.0) : std::nullopt;
 }
 
@@ -142,8 +153,11 @@ inline QByteArray utf16le(const QString& text) {
 inline QByteArray id3v1Tag(const QByteArray& title, const QByteArray& artist,
                            const QByteArray& album, const QByteArray& year,
                            const QByteArray& comment, int track, int genre) {
-    auto field = [](const QByteArray& v, int n) { return v.left(n) + QByteArray(n - qMin<qsizetype>(n, v.size()), '\0'); };
-    QByteArray tag = "TAG" + field(title, 30) + field(artist, 30) + field(album, 30) + field(year, 4);
+    auto field = [](const QByteArray& v, int n) {
+        return v.left(n) + QByteArray(n - qMin<qsizetype>(n, v.size()), '\0');
+    };
+    QByteArray tag =
+        "TAG" + field(title, 30) + field(artist, 30) + field(album, 30) + field(year, 4);
     if (track >= 0)
         tag += field(comment, 28) + '\0' + char(track);
     else

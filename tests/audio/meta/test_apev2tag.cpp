@@ -26,11 +26,11 @@ private slots:
 
         QTest::newRow("before ID3v1") << audio + ape + id3v1 << "APEv2 before ID3v1" << qint64(1000)
                                       << qint64(ape.size()) << "Song";
-        QTest::newRow("at the end") << audio + ape << "APEv2 at File end(no ID3v1 tag)" << qint64(1000)
-                                    << qint64(ape.size()) << "Song";
+        QTest::newRow("at the end") << audio + ape << "APEv2 at File end(no ID3v1 tag)"
+                                    << qint64(1000) << qint64(ape.size()) << "Song";
         QTest::newRow("at the start: items are read too")
-            << ape + audio << "APEv2 at File Start( no ID3v2 tag)" << qint64(0) << qint64(ape.size())
-            << "Song";
+            << ape + audio << "APEv2 at File Start( no ID3v2 tag)" << qint64(0)
+            << qint64(ape.size()) << "Song";
         QTest::newRow("after ID3v2") << id3v2 + ape + audio << "APEv2 after ID3v2"
                                      << qint64(id3v2.size()) << qint64(ape.size()) << "Song";
         QTest::newRow("no header: size counts no header block")
@@ -40,20 +40,21 @@ private slots:
             << audio + v1 << "APEv2 at File end(no ID3v1 tag)" << qint64(1000) << qint64(v1.size())
             << "Old";
         QTest::newRow("none") << audio + id3v1 << "No APEv2 Tag" << qint64(-1) << qint64(0) << "";
-        QTest::newRow("empty file") << QByteArray() << "No APEv2 Tag" << qint64(-1) << qint64(0) << "";
+        QTest::newRow("empty file")
+            << QByteArray() << "No APEv2 Tag" << qint64(-1) << qint64(0) << "";
 
         QByteArray tooBig = audio + ape;
         tooBig.replace(tooBig.size() - 20, 4, le32(0x7FFFFFFF));
-        QTest::newRow("footer size beyond the file") << tooBig << "No APEv2 Tag" << qint64(-1)
-                                                     << qint64(0) << "";
+        QTest::newRow("footer size beyond the file")
+            << tooBig << "No APEv2 Tag" << qint64(-1) << qint64(0) << "";
         QByteArray tooSmall = audio + ape;
         tooSmall.replace(tooSmall.size() - 20, 4, le32(5));
-        QTest::newRow("footer size below a block") << tooSmall << "No APEv2 Tag" << qint64(-1)
-                                                   << qint64(0) << "";
+        QTest::newRow("footer size below a block")
+            << tooSmall << "No APEv2 Tag" << qint64(-1) << qint64(0) << "";
         QByteArray headerTooBig = ape + audio;
         headerTooBig.replace(12, 4, le32(0xFFFFFFF0));
-        QTest::newRow("header size beyond the file") << headerTooBig << "No APEv2 Tag" << qint64(-1)
-                                                     << qint64(0) << "";
+        QTest::newRow("header size beyond the file")
+            << headerTooBig << "No APEv2 Tag" << qint64(-1) << qint64(0) << "";
     }
     void locate() {
         QFETCH(QByteArray, file);

@@ -96,7 +96,8 @@ private slots:
             << QByteArray("\xFF\xFF\xFB\x90\x00", 5) << qsizetype(1);
         QTest::newRow("in the last four bytes")
             << QByteArray("abcd\xFF\xFB\x90\x00", 8) << qsizetype(4);
-        QTest::newRow("cut by the end of the buffer") << QByteArray("abc\xFF\xFB\x90", 6) << qsizetype(-1);
+        QTest::newRow("cut by the end of the buffer")
+            << QByteArray("abc\xFF\xFB\x90", 6) << qsizetype(-1);
         QTest::newRow("invalid headers only")
             << QByteArray("\xFF\xFB\xF0\x00\xFF\xEB\x90\x00", 8) << qsizetype(-1);
         QTest::newRow("empty") << QByteArray() << qsizetype(-1);
