@@ -96,15 +96,18 @@ qint64 TMpegInfo::findFirstFrame(ByteSource& source, qint64 from, qint64 to) {
     // sample rate where this frame ends) wins; failing any, the first layer 3 header at all. A
     // lone 0xFF 0xFB in a picture or in junk before the audio does not pass for the start.
     qint64 firstSeen = -1;
-    ByteWindow scan(source);
+    ByteWindow scan(source, 0);
     ByteWindow peek(source, 4);
-    constexpr qint64 kChunk = 64 * 1024;
-    for (qint64 chunkStart = from; chunkStart < to; chunkStart += kChunk) {
+    // The audio nearly always starts right where the tags end: a small first read, larger ones
+    // after it.
+    qint64 chunkSize = 4 * 1024;
+    for (qint64 chunkStart = from; chunkStart < to;
+         chunkStart += chunkSize, chunkSize = std::min<qint64>(chunkSize * 4, 256 * 1024)) {
         // Three bytes of overlap so that a header across two chunks is found.
-        const QByteArrayView chunk = scan.at(chunkStart, kChunk + 3);
+        const QByteArrayView chunk = scan.at(chunkStart, chunkSize + 3);
         const auto* p = reinterpret_cast<const std::uint8_t*>(chunk.data());
         const qint64 last = std::min<qint64>(chunk.size() - 4, to - chunkStart - 1);
-        for (qint64 i = 0; i <= last && i < kChunk; ++i) {
+        for (qint64 i = 0; i <= last && i < chunkSize; ++i) {
             if (p[i] != 0xFF || p[i + 1] < 0xE0)
                 continue;
             TMpegFrameHdr hdr;

@@ -182,6 +182,9 @@ private slots:
         QCOMPARE(info.fileAttributes(), 0);
         info.readFile(QStringLiteral("  "));
         QCOMPARE(info.duration(), 0);
+        info.readFile(dir.path());  // a folder picked by mistake
+        QCOMPARE(info.duration(), 0);
+        QCOMPARE(info.firstFrameOffset(), -1);
     }
 
     // Real encodes, with and without tags written here, against the frames ffprobe counts.
