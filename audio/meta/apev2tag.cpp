@@ -33,19 +33,19 @@ Block readBlock(ByteSource& source, qint64 offset) {
 }
 
 // A footer that ends at footerEnd: the tag runs back from there by its size, plus the header
-// when the flags say there is one (version 1 tags and some writers have none).
-TAPEv2Tag::Place placeFromFooter(const Block& footer, qint64 footerEnd, TAPEv2Tag::Location where) {
+// when the flags announce one and it is there (version 1 tags and some writers have none).
+TAPEv2Tag::Place placeFromFooter(ByteSource& source, const Block& footer, qint64 footerEnd,
+                                 TAPEv2Tag::Location where) {
     TAPEv2Tag::Place place;
-    if (footer.size < TAPEv2Tag::kBlockSize)
+    const qint64 itemsStart = footerEnd - footer.size;
+    if (footer.size < TAPEv2Tag::kBlockSize || itemsStart < 0)
         return place;
-    const qint64 header = (footer.flags & kHasHeader) ? TAPEv2Tag::kBlockSize : 0;
-    const qint64 start = footerEnd - footer.size - header;
-    if (start < 0)
-        return place;
+    const bool header = (footer.flags & kHasHeader) && itemsStart >= TAPEv2Tag::kBlockSize &&
+                        readBlock(source, itemsStart - TAPEv2Tag::kBlockSize).found;
     place.location = where;
-    place.start = start;
-    place.size = footer.size + header;
-    place.itemsStart = start + header;
+    place.start = header ? itemsStart - TAPEv2Tag::kBlockSize : itemsStart;
+    place.size = footerEnd - place.start;
+    place.itemsStart = itemsStart;
     place.itemsSize = footer.size - TAPEv2Tag::kBlockSize;
     place.itemCount = footer.itemCount;
     return place;
@@ -74,14 +74,14 @@ TAPEv2Tag::Place TAPEv2Tag::locate(ByteSource& source) {
         const Block footer = readBlock(source, fileSize - kId3v1Size - kBlockSize);
         if (footer.found) {
             const Place place =
-                placeFromFooter(footer, fileSize - kId3v1Size, Location::BeforeId3v1);
+                placeFromFooter(source, footer, fileSize - kId3v1Size, Location::BeforeId3v1);
             if (place.start >= 0)
                 return place;
         }
     } else if (fileSize > 0) {
         const Block footer = readBlock(source, fileSize - kBlockSize);
         if (footer.found) {
-            const Place place = placeFromFooter(footer, fileSize, Location::AtEnd);
+            const Place place = placeFromFooter(source, footer, fileSize, Location::AtEnd);
             if (place.start >= 0)
                 return place;
         }

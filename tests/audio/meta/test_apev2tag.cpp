@@ -39,6 +39,10 @@ private slots:
         QTest::newRow("version 1 tag (never a header)")
             << audio + v1 << "APEv2 at File end(no ID3v1 tag)" << qint64(1000) << qint64(v1.size())
             << "Old";
+        QByteArray missingHeader = apeTag({{"Title", "Song"}}, true).mid(32);
+        QTest::newRow("header announced but missing")
+            << audio + missingHeader << "APEv2 at File end(no ID3v1 tag)" << qint64(1000)
+            << qint64(missingHeader.size()) << "Song";
         QTest::newRow("none") << audio + id3v1 << "No APEv2 Tag" << qint64(-1) << qint64(0) << "";
         QTest::newRow("empty file")
             << QByteArray() << "No APEv2 Tag" << qint64(-1) << qint64(0) << "";
