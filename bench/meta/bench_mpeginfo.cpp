@@ -20,7 +20,7 @@ namespace {
 
 struct Entry {
     const char* name;
-    Mp3Spec spec;
+    Mp3Encoding encoding;
     bool id3v2;
     bool ape;
     bool id3v1;
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     QStringList files;
     for (const Entry& e : kSet) {
         const QString bare = dir.filePath(QString::fromLatin1(e.name) + "-bare.mp3");
-        const QString err = encodeMp3(e.spec, kSeconds, bare);
+        const QString err = encodeMp3(e.encoding, kSeconds, bare);
         if (!err.isEmpty()) {
             std::fprintf(stderr, "%s: %s\n", e.name, qPrintable(err));
             return 1;

@@ -16,7 +16,7 @@
 
 namespace kavro::fixtures {
 
-struct Mp3Spec {
+struct Mp3Encoding {
     int sampleRate = 44100;
     int channels = 2;
     bool vbr = false;
@@ -31,7 +31,7 @@ inline bool toolsPresent() {
 
 // Encodes seconds of a 440 Hz tone with LAME through FFmpeg into path, without any tag.
 // Returns an empty string on success, else FFmpeg's complaint.
-inline QString encodeMp3(const Mp3Spec& spec, double seconds, const QString& path) {
+inline QString encodeMp3(const Mp3Encoding& enc, double seconds, const QString& path) {
     QStringList args = {QStringLiteral("-v"),
                         QStringLiteral("error"),
                         QStringLiteral("-y"),
@@ -39,15 +39,15 @@ inline QString encodeMp3(const Mp3Spec& spec, double seconds, const QString& pat
                         QStringLiteral("lavfi"),
                         QStringLiteral("-i"),
                         QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2")
-                            .arg(spec.sampleRate)
+                            .arg(enc.sampleRate)
                             .arg(seconds),
                         QStringLiteral("-ac"),
-                        QString::number(spec.channels),
+                        QString::number(enc.channels),
                         QStringLiteral("-c:a"),
                         QStringLiteral("libmp3lame")};
-    args << (spec.vbr ? QStringLiteral("-q:a") : QStringLiteral("-b:a")) << spec.quality;
+    args << (enc.vbr ? QStringLiteral("-q:a") : QStringLiteral("-b:a")) << enc.quality;
     args << QStringLiteral("-write_xing")
-         << (spec.infoHeader ? QStringLiteral("1") : QStringLiteral("0"));
+         << (enc.infoHeader ? QStringLiteral("1") : QStringLiteral("0"));
     args << QStringLiteral("-id3v2_version") << QStringLiteral("0")
          << QStringLiteral("-write_id3v1") << QStringLiteral("0") << path;
     QProcess ffmpeg;
