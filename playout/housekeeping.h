@@ -14,7 +14,12 @@
 // - schedulerLastSecondReset(LoadTime - 1): the scheduler's last handled second, so that with
 //   StrictTime the seconds from the boundary on are caught up; emitted just before tmCheckTime
 //   starts again.
+// - runTimeChanged: status panel 1, the longest-run text of plBootTime, and the wave display
+//   once the run passes two seconds.
 // - operatorLoggedIn / promptLogin: the window's login (never asked when unset, as headless).
+//   promptLogin hides the tray icon, shows the login window modally, shows the icon again unless
+//   chkHideIcon, shows the operator in lbName and lets the result set chkNeedPassWord. Ticks that
+//   come while it shows do not ask again.
 // - endRequested: the shutdown sequence has run and the process should end (main() quits its
 //   event loop).
 //

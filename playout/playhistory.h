@@ -80,7 +80,6 @@ public:
     void setSyncToDisk(bool on) { m_sync = on; }
 
     const GridTable& view() const { return m_view; }
-    GridTable& view() { return m_view; }
 
 signals:
     void reloaded();  // the view was loaded anew (start-up, change of day)
