@@ -1,6 +1,7 @@
 #include "common/gridedit.h"
 
 #include "common/gbktable.h"
+#include "common/timetext.h"
 
 #include <utility>
 #include <vector>
@@ -8,29 +9,6 @@
 namespace kavro {
 
 namespace {
-
-// Seconds of a duration text: up to three ':'-separated fields (hours, minutes, seconds), each
-// trimmed; a field that is missing or not a number counts 0.
-qint64 durationSeconds(const QString& text) {
-    static const qint64 kWeights[3] = {3600, 60, 1};
-    qint64 total = 0;
-    int field = 0;
-    for (const QStringView part : QStringView(text).split(u':')) {
-        if (field == 3)
-            break;
-        bool ok = false;
-        const int value = part.trimmed().toInt(&ok);
-        if (ok)
-            total += value * kWeights[field];
-        ++field;
-    }
-    return total;
-}
-
-QString durationText(qint64 seconds) {
-    return QString::asprintf("%2.2lld:%2.2lld:%2.2lld", seconds / 3600, (seconds / 60) % 60,
-                             seconds % 60);
-}
 
 bool validRow(const GridTable& grid, int row) {
     return row >= 0 && row < grid.rowCount();
@@ -274,8 +252,8 @@ void SortRowsDescending(GridTable& grid, int col, int firstRow, int lastRow) {
 QString SumDurations(const GridTable& grid, int col, int firstRow, int lastRow) {
     qint64 total = 0;
     for (int r = firstRow < 0 ? 0 : firstRow; r <= lastRow && r < grid.rowCount(); ++r)
-        total += durationSeconds(grid.cell(col, r));
-    return durationText(total);
+        total += TimeToSeconds(grid.cell(col, r));
+    return SecondsToTime(total);
 }
 
 double SumNumbers(const GridTable& grid, int col) {

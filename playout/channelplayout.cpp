@@ -20,6 +20,23 @@ ChannelPlayout::ChannelPlayout(PlayoutEngine& engine, QObject* parent)
     m_signals.log = log;
     m_scheduler.log = log;
 
+    m_hooks.recordHistory = [&engine](int channelIndex, const QString& item,
+                                      const QString& action) {
+        engine.RecordHistory(channelIndex + 1, item, action);
+    };
+    engine.history().playerFile = [&engine](int n, int player) {
+        if (n < 1 || n > kChannelCount || player < 0 || player >= kPlayerCount)
+            return QString();
+        const TcbDSMixerChannel* p = engine.channel(n).players[player];
+        return p ? p->FileName() : QString();
+    };
+    // The change of programme day restarts the channels and lets the scheduler catch up from
+    // the boundary.
+    connect(&engine.housekeeping(), &Housekeeping::playAllRequested, &m_scheduler,
+            &TimeScheduler::btnPlayAllClick);
+    connect(&engine.housekeeping(), &Housekeeping::schedulerLastSecondReset, &m_scheduler,
+            &TimeScheduler::setLastSecond);
+
     engine.outputs().onPlayEnd = [this](int n, int player) {
         if (player == kProgrammePlayer)
             m_entries.OnProgrammeEnd(n);

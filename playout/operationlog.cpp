@@ -10,6 +10,19 @@
 
 namespace kavro {
 
+namespace {
+void printTo(std::FILE* stream, const QString& line) {
+    const QByteArray out = (line + QLatin1Char('\n')).toUtf8();
+    std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stream);
+    std::fflush(stream);
+}
+}  // namespace
+
+QString OperationLogFilePath(const QString& stationDir, const QDate& day) {
+    return QDir(stationDir)
+        .filePath(QStringLiteral("操作记录/") + DateText(day) + QStringLiteral(".TXT"));
+}
+
 OperationLog::OperationLog(const Clock& clock, const KavroSettings& settings,
                            const QString& stationDir, QObject* parent)
     : QObject(parent), m_clock(clock), m_settings(settings), m_dir(stationDir) {
@@ -17,35 +30,41 @@ OperationLog::OperationLog(const Clock& clock, const KavroSettings& settings,
 }
 
 void OperationLog::setLogDate(const QDate& date) {
-    m_logPath =
-        QDir(m_dir).filePath(QStringLiteral("操作记录/") + DateText(date) + QStringLiteral(".TXT"));
+    m_date = date;
+    m_logPath = OperationLogFilePath(m_dir, date);
+}
+
+void OperationLog::addToList(const QString& line) {
+    if (m_list.size() >= kMaxOperationListLines) {
+        m_list.clear();
+        emit listCleared();
+    }
+    m_list.append(line);
+    emit lineAdded(line);
 }
 
 void OperationLog::LogOperation(const QString& message) {
     if (!m_settings.chkRcdOper())
         return;
     if (message.isEmpty()) {
-        emit lineAdded(QStringLiteral(" "));
+        addToList(QStringLiteral(" "));
         return;
     }
     const QString line = NowTimeTextMs(m_clock) + QLatin1Char(':') + message;
-    emit lineAdded(line);
-    if (m_echo) {
-        const QByteArray out = (line + QLatin1Char('\n')).toUtf8();
-        std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
-        std::fflush(stdout);
-    }
+    addToList(line);
+    if (m_echo)
+        printTo(stdout, line);
     if (!m_settings.chkRcdToFile())
         return;
     try {
         AppendLineToText(m_logPath, line);
-        m_failing = false;
     } catch (const FileError& e) {
-        // The list and standard output still have the line; the station must hear about the
-        // file once, not once per line.
-        if (!m_failing)
-            emit writeFailed(e.message());
-        m_failing = true;
+        // Not logged through LogOperation: the file that just failed would be tried again.
+        const QString why =
+            NowTimeTextMs(m_clock) + QStringLiteral(":操作记录文件写入失败:") + e.message();
+        addToList(why);
+        printTo(stderr, QStringLiteral("Kavro: ") + why);
+        emit writeFailed(e.message());
     }
 }
 

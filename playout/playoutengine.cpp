@@ -32,11 +32,13 @@ PlayoutEngine::PlayoutEngine(Clock& clock, const TAudioDeviceList& devices,
       m_paths(paths),
       m_settings(StationFile(paths.stationDir, QStringLiteral("Kavro.INI"))),
       m_log(std::make_unique<OperationLog>(clock, m_settings, paths.stationDir)),
+      m_history(std::make_unique<PlayHistory>(clock, paths.stationDir)),
       m_seasons(3, 5),
       m_outputs(devices, clock, m_devices, m_channels),
       m_loader(clock, m_settings, m_devices, m_seasons, paths.stationDir),
       m_editor(new EditorLauncher(QDir(paths.binDir).filePath(QStringLiteral("Corvane")),
                                   paths.stationDir, this)),
+      m_housekeeping(new Housekeeping(*this, this)),
       m_tmCheckTime(new ClockTimer(clock, this)),
       m_tmChkDay(new ClockTimer(clock, this)) {
     for (int n = 1; n <= kChannelCount; ++n) {
@@ -52,10 +54,17 @@ PlayoutEngine::PlayoutEngine(Clock& clock, const TAudioDeviceList& devices,
     m_loader.onError = [this](const QString& m) {
         LogOperation(QStringLiteral("节目表读取失败:") + m);
     };
-    connect(m_log.get(), &OperationLog::writeFailed, this, [this](const QString& m) {
-        // The file is gone but the station must still learn why its log stopped.
-        std::fprintf(stderr, "Kavro: %s\n", m.toLocal8Bit().constData());
-        m_log->LogOperation(QStringLiteral("操作记录文件写入失败:") + m);
+    // A history record that cannot be written costs that record, never the playout.
+    auto historyFailure = [this](const QString& what, const QString& m) {
+        std::fprintf(stderr, "Kavro: %s%s\n", what.toLocal8Bit().constData(),
+                     m.toLocal8Bit().constData());
+        LogOperation(what + m);
+    };
+    connect(m_history.get(), &PlayHistory::writeFailed, this, [historyFailure](const QString& m) {
+        historyFailure(QStringLiteral("播出记录写入失败:"), m);
+    });
+    connect(m_history.get(), &PlayHistory::loadFailed, this, [historyFailure](const QString& m) {
+        historyFailure(QStringLiteral("播出记录读取失败:"), m);
     });
     m_tmCheckTime->setInterval(333);
     m_tmChkDay->setInterval(1000);
@@ -103,7 +112,9 @@ StartupResult PlayoutEngine::Startup() {
     pause(20);
 
     makeFolder(QStringLiteral("操作记录"));
-    m_log->setLogDate(m_clock.now().date());
+    // The log and history files are the programme day's: a start at 03:00 before a 06:00 LoadTime
+    // goes on writing the files of the day that is still on air.
+    m_log->setLogDate(ProgrammeDay(m_clock.now(), m_settings.LoadTime()));
 
     progress(QStringLiteral("正在读取播出系统参数..."));
     pause(20);
@@ -205,6 +216,9 @@ StartupResult PlayoutEngine::Startup() {
 
     progress(QStringLiteral("装入播出历史表..."));
     makeFolder(QStringLiteral("Played"));
+    m_history->setDate(m_programmeDay);
+    m_history->load();
+    m_housekeeping->LoadTimeTable();
     emit startupStep(StartupStep::LoadHistory);
 
     emit startupStep(StartupStep::ReadTrackBars);
@@ -287,6 +301,8 @@ void PlayoutEngine::Shutdown() {
             m_outputs.StopChannel(n);
     }
     m_running = false;
+    if (m_settings.chkShutDown())
+        m_housekeeping->SwitchComputerOff();
 }
 
 void PlayoutEngine::LoadChannelSchedule(int n) {
@@ -357,6 +373,7 @@ void PlayoutEngine::tmCheckTimeTimer() {
 
 void PlayoutEngine::tmChkDayTimer() {
     emit chkDayTick();
+    m_housekeeping->tmChkDayTimer();
 }
 
 }  // namespace kavro

@@ -7,8 +7,12 @@
 // Hooks for the parts that build on this one:
 // - tmCheckTime (333 ms) calls tmCheckTimeTimer(), which emits checkTimeTick(): the time
 //   scheduler connects there. tmChkDay (1000 ms) calls tmChkDayTimer(), which emits
-//   chkDayTick(): the day change, block messages and exit times connect there. Both timers are
-//   ClockTimers on the engine's clock and run only after start-up.
+//   chkDayTick() (the window's share of the tick) and then runs the Housekeeping tick (run time,
+//   block messages, power-off and exit times, login, change of programme day; its signals are the
+//   hooks for those). Both timers are ClockTimers on the engine's clock and run only after
+//   start-up.
+// - history(): RecordHistory / RecordPlayerHistory; whoever holds the players supplies
+//   history().playerFile.
 // - startupStep(step) is emitted synchronously at each point of start-up where a window or a
 //   later part does its share (layout, tabs, history, time signals, starting all channels ...).
 // - ChannelOutputs::onPlayEnd (outputs()) receives the players' end-of-play events.
@@ -20,8 +24,10 @@
 #include "playout/channeloutputs.h"
 #include "playout/devicetable.h"
 #include "playout/editorlauncher.h"
+#include "playout/housekeeping.h"
 #include "playout/kavrosettings.h"
 #include "playout/operationlog.h"
+#include "playout/playhistory.h"
 #include "playout/scheduleloader.h"
 #include "playout/sharedblock.h"
 #include "playout/tchannel.h"
@@ -103,10 +109,20 @@ public:
     void LoadChannelSchedule(int channel);
 
     void LogOperation(const QString& message) { m_log->LogOperation(message); }
+    // The play history (channel 1..8); a record that cannot be written costs that record and a
+    // line on the operation list and standard error.
+    bool RecordHistory(int channel, const QString& item, const QString& action) {
+        return m_history->RecordHistory(channel, item, action);
+    }
+    bool RecordPlayerHistory(int channel, int player, const QString& action) {
+        return m_history->RecordPlayerHistory(channel, player, action);
+    }
 
     Clock& clock() { return m_clock; }
     KavroSettings& settings() { return m_settings; }
     OperationLog& log() { return *m_log; }
+    PlayHistory& history() { return *m_history; }
+    Housekeeping& housekeeping() { return *m_housekeeping; }
     DeviceTable& deviceTable() { return m_devices; }
     ChannelOutputs& outputs() { return m_outputs; }
     ScheduleLoader& scheduleLoader() { return m_loader; }
@@ -120,6 +136,7 @@ public:
     const TChannel& channel(int n) const { return m_channels[n - 1]; }
     const QStringList& deviceList() const { return m_outputs.deviceList(); }
     QDate programmeDay() const { return m_programmeDay; }
+    void setProgrammeDay(const QDate& day) { m_programmeDay = day; }
     int loadTimeSeconds() const { return m_loadTime; }
     const PlayoutPaths& paths() const { return m_paths; }
     QString stationFile(const QString& relative) const;
@@ -127,6 +144,7 @@ public:
     ClockTimer& tmCheckTime() { return *m_tmCheckTime; }
     ClockTimer& tmChkDay() { return *m_tmChkDay; }
     QDateTime startTime() const { return m_startTime; }
+    void setStartTime(const QDateTime& t) { m_startTime = t; }  // the clock was set back
     // Real milliseconds start-up spent in its deliberate WaitMs pauses.
     qint64 startupPauseRealMs() const { return m_pauseRealMs; }
 
@@ -162,6 +180,7 @@ private:
     bool m_headless = false;
     KavroSettings m_settings;
     std::unique_ptr<OperationLog> m_log;
+    std::unique_ptr<PlayHistory> m_history;
     SharedProgramBlock m_block;
     DeviceTable m_devices;
     GridTable m_seasons;
@@ -169,6 +188,7 @@ private:
     ChannelOutputs m_outputs;
     ScheduleLoader m_loader;
     EditorLauncher* m_editor;
+    Housekeeping* m_housekeeping;
     ClockTimer* m_tmCheckTime;
     ClockTimer* m_tmChkDay;
     ChannelPlayout* m_playout = nullptr;

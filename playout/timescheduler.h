@@ -54,10 +54,13 @@ public:
 
     void tmCheckTimeTimer();
     int lastSecond() const { return m_lastSecond; }
+
+public slots:
     // Start-up: the start time; the change of programme day: LoadTime − 1.
     void setLastSecond(int second) { m_lastSecond = second; }
-
     void btnPlayAllClick();
+
+public:
     void ResumeProgrammeAt(int channel, int second);
     void ResumeInsertAt(int channel, int second);
     NextTimedEntry NextTimedEntryText(int channel) const;

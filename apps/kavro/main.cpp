@@ -131,6 +131,9 @@ int main(int argc, char** argv) {
         return startupFailure(r, window != nullptr);
 
     ArmRunFor(engine, options.runForSeconds);
+    // An automatic end (end time, power-off) has already run the shutdown sequence.
+    QObject::connect(&engine.housekeeping(), &Housekeeping::endRequested, app.get(),
+                     [] { QCoreApplication::exit(0); });
     const int code = app->exec();
     if (window)
         window->FormClose();

@@ -6,6 +6,7 @@
 #include "playout/scheduleloader.h"
 #include "playout/windows/channelcontrols.h"
 #include "playout/windows/gridtablemodel.h"
+#include "playout/windows/historyview.h"
 #include "playout/windows/schedulegraphview.h"
 #include "playout/windows/tfrmpb.h"
 #include "playout/windows/timesignalpage.h"
@@ -31,8 +32,6 @@
 namespace kavro {
 
 namespace {
-constexpr int kMaxOperationLines = 1000;
-
 QTableView* makeGrid(QWidget* parent, const QString& name) {
     auto* v = new QTableView(parent);
     v->setObjectName(name);
@@ -55,6 +54,39 @@ TFrmPlay::TFrmPlay(PlayoutEngine& engine, QWidget* parent) : QMainWindow(parent)
     connect(&m_engine, &PlayoutEngine::startupStep, this, &TFrmPlay::onStartupStep);
     connect(&m_engine, &PlayoutEngine::aboutToShutDown, this, &TFrmPlay::SaveWindowLayout);
     connect(&m_engine.log(), &OperationLog::lineAdded, this, &TFrmPlay::addOperationLine);
+    connect(&m_engine.log(), &OperationLog::listCleared, mmHis, &QPlainTextEdit::clear);
+    connectHousekeeping();
+}
+
+void TFrmPlay::connectHousekeeping() {
+    PlayHistory& h = m_engine.history();
+    auto reload = [this] {
+        lbHis->setText(HistoryLabelText(m_engine.history().path()));
+        sgHis->refresh();
+    };
+    connect(&h, &PlayHistory::reloaded, this, reload);
+    connect(&h, &PlayHistory::recordAdded, sgHis, &HistoryView::refresh);
+    Housekeeping& k = m_engine.housekeeping();
+    connect(&k, &Housekeeping::runTimeChanged, this, [this](qint64 run, bool longest) {
+        stRunTime->setText(SecondsToTime(run));
+        if (longest)
+            plBootTime->setText(QStringLiteral("系统单次最长运行时间 ") + SecondsToTime(run) +
+                                QStringLiteral(" "));
+    });
+    connect(&k, &Housekeeping::weekdayChanged, lbWeek, &QLabel::setText);
+    connect(&k, &Housekeeping::programmeDayChanged, this, [this](const QDate& day) {
+        plStartDate->setText(DateText(day));
+        selectChannel(1);
+    });
+}
+
+bool TFrmPlay::eventFilter(QObject* watched, QEvent* event) {
+    // Double-clicking the operation list closes it.
+    if (watched == mmHis->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        mmHis->hide();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 TFrmPlay::~TFrmPlay() = default;
@@ -150,17 +182,33 @@ void TFrmPlay::buildWindow() {
     timeSignalPage = new TimeSignalPage(m_engine.playout().timeSignals());
     PageControl1->addTab(timeSignalPage, QStringLiteral("报时设置"));
 
+    auto* hisPage = new QWidget;
+    auto* hl = new QVBoxLayout(hisPage);
+    hl->setContentsMargins(0, 0, 0, 0);
+    lbHis = new QLabel(HistoryLabelText(m_engine.history().path()), hisPage);
+    lbHis->setObjectName(QStringLiteral("lbHis"));
+    sgHis = new HistoryView(&m_engine.history().view(), hisPage);
+    hl->addWidget(lbHis);
+    hl->addWidget(sgHis);
+    PageControl1->addTab(hisPage, QStringLiteral("播出记录"));
+
     mmHis = new QPlainTextEdit(split);
     mmHis->setObjectName(QStringLiteral("mmHis"));
     mmHis->setReadOnly(true);
     mmHis->setToolTip(QStringLiteral("系统操作历史记录，双击关闭"));
-    mmHis->setMaximumBlockCount(kMaxOperationLines + 1);
+    mmHis->viewport()->installEventFilter(this);
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 5);
     split->setStretchFactor(2, 1);
     setCentralWidget(central);
 
-    statusBar()->showMessage(QString());
+    stRunTime = new QLabel(this);
+    stRunTime->setObjectName(QStringLiteral("stRunTime"));
+    stRunTime->setToolTip(QStringLiteral("本次运行时间"));
+    lbWeek = new QLabel(this);
+    lbWeek->setObjectName(QStringLiteral("lbWeek"));
+    statusBar()->addWidget(stRunTime);
+    statusBar()->addWidget(lbWeek);
     resize(m_designedSize);
     setRoleCaptions();
 
@@ -315,9 +363,7 @@ void TFrmPlay::selectChannel(int n) {
 }
 
 void TFrmPlay::addOperationLine(const QString& line) {
-    // The list is emptied once it holds more than a thousand lines; the file keeps everything.
-    if (mmHis->blockCount() > kMaxOperationLines)
-        mmHis->clear();
+    // The log empties its list (listCleared) past a thousand lines; the file keeps everything.
     mmHis->appendPlainText(line);
 }
 

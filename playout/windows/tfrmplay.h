@@ -26,6 +26,7 @@ namespace kavro {
 
 class ChannelControls;
 class GridTableModel;
+class HistoryView;
 class ScheduleGraphView;
 class TimeSignalPage;
 class TFrmPB;
@@ -70,6 +71,10 @@ public:
     QPlainTextEdit* mmHis;
     ChannelControls* channelControls;
     TimeSignalPage* timeSignalPage;
+    HistoryView* sgHis;
+    QLabel* lbHis;
+    QLabel* lbWeek;
+    QLabel* stRunTime;  // status panel 1: the run time
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -81,6 +86,8 @@ private:
     void refreshDeviceTable();
     void setRoleCaptions();
     void addOperationLine(const QString& line);
+    void connectHousekeeping();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     PlayoutEngine& m_engine;
     std::unique_ptr<TFrmPB> m_progress;

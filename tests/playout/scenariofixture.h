@@ -122,9 +122,14 @@ public:
     bool start() {
         engine =
             std::make_unique<PlayoutEngine>(clock, devices, PlayoutPaths{st.path(), st.path()});
-        engine->playout().hooks().recordHistory = [this](int ci, const QString& item,
-                                                         const QString& action) {
+        // The records still go to the station's history file; the test keeps its own copy with
+        // the milliseconds.
+        auto real = engine->playout().hooks().recordHistory;
+        engine->playout().hooks().recordHistory = [this, real](int ci, const QString& item,
+                                                               const QString& action) {
             history << HistoryRecord{clock.now(), ci + 1, QFileInfo(item).fileName(), action};
+            if (real)
+                real(ci, item, action);
         };
         QObject::connect(&engine->log(), &OperationLog::lineAdded,
                          [this](const QString& line) { logLines << line; });

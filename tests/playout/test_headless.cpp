@@ -24,6 +24,7 @@ private slots:
         test::StationFixture st;
         st.set("LoadSet", "LoadTime", "06:00:00");
         st.set("SHUTDOWN", "chkRcdToFile", "YES");
+        st.set("SHUTDOWN", "AutoLoadJM", "YES");
         st.setDevices({"(01)虚拟声卡1", "(02)虚拟声卡2"});
         st.writeSchedule("星期二.W01");
         st.writeSchedule("星期三.W01");
@@ -36,10 +37,15 @@ private slots:
         QVERIFY(p.waitForFinished(60000));
         const QString stdoutText = QString::fromUtf8(p.readAllStandardOutput());
         QVERIFY2(p.exitCode() == 0, qPrintable(QString::fromLocal8Bit(p.readAllStandardError())));
-        // 05:59:50 is before LoadTime: Wednesday morning still plays Tuesday's programme day.
-        QVERIFY2(
-            stdoutText.contains(QStringLiteral("01频道装入节目表:") + st.file("Data/星期二.W01")),
-            qPrintable(stdoutText));
+        // 05:59:50 is before LoadTime: Wednesday morning still plays Tuesday's programme day,
+        // until the boundary switches to Wednesday's.
+        const QString tuesday = QStringLiteral("01频道装入节目表:") + st.file("Data/星期二.W01");
+        const QString wednesday = QStringLiteral("01频道装入节目表:") + st.file("Data/星期三.W01");
+        QVERIFY2(stdoutText.contains(tuesday), qPrintable(stdoutText));
+        QVERIFY2(stdoutText.indexOf(wednesday) > stdoutText.indexOf(tuesday),
+                 qPrintable(stdoutText));
+        QVERIFY(stdoutText.contains(QStringLiteral("播出记录文件:") +
+                                    st.file("Played/2026-05-06.His")));
 
         const QStringList his = readGbk(st.file("his.txt")).split("\r\n", Qt::SkipEmptyParts);
         QVERIFY(his.first().endsWith(QStringLiteral("  正在启动播出系统...")));
@@ -49,10 +55,15 @@ private slots:
                      his.last().endsWith(QStringLiteral("  播出机启动完成!")),
                  qPrintable(his.last()));
 
-        const QString log = readGbk(st.file("操作记录/2026-05-06.TXT"));
-        QVERIFY(log.contains(QStringLiteral(":播出机启动完成!")));
-        QVERIFY(log.contains(QStringLiteral(":正常退出播出系统!\r\n")));
-        QVERIFY(log.contains(QStringLiteral(":") + QString(27, '*') + QStringLiteral("\r\n")));
+        // The log files follow the programme day: start-up in Tuesday's, the exit in Wednesday's.
+        const QString before = readGbk(st.file("操作记录/2026-05-05.TXT"));
+        QVERIFY(before.contains(QStringLiteral(":播出机启动完成!")));
+        QVERIFY(!before.contains(wednesday));
+        const QString after = readGbk(st.file("操作记录/2026-05-06.TXT"));
+        QVERIFY(after.contains(QStringLiteral("06:00:00.")));
+        QVERIFY(after.contains(wednesday));
+        QVERIFY(after.contains(QStringLiteral(":正常退出播出系统!\r\n")));
+        QVERIFY(after.contains(QStringLiteral(":") + QString(27, '*') + QStringLiteral("\r\n")));
         // The run of 40 clock seconds beat the default longest run of 30.
         QCOMPARE(ReadIniString(st.ini(), "SHUTDOWN", "MaxRunTime").toInt(), 40);
 

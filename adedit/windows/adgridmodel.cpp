@@ -1,0 +1,77 @@
+#include "adedit/windows/adgridmodel.h"
+
+#include "adedit/adtables.h"
+
+#include <QBrush>
+#include <QColor>
+
+namespace kavro {
+
+namespace {
+
+// The name part of a stored path, whichever separator the station used.
+QString FileNamePart(const QString& path) {
+    const qsizetype cut = qMax(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return cut < 0 ? path : path.mid(cut + 1);
+}
+
+}  // namespace
+
+AdGridModel::AdGridModel(const GridTable* table, QObject* parent)
+    : QAbstractTableModel(parent), m_table(table) {}
+
+void AdGridModel::setTable(const GridTable* table) {
+    beginResetModel();
+    m_table = table;
+    endResetModel();
+}
+
+void AdGridModel::reset() {
+    beginResetModel();
+    endResetModel();
+}
+
+int AdGridModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !m_table)
+        return 0;
+    return m_table->rowCount() - 1;
+}
+
+int AdGridModel::columnCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !m_table)
+        return 0;
+    return m_table->colCount();
+}
+
+QVariant AdGridModel::data(const QModelIndex& index, int role) const {
+    if (!m_table || !index.isValid())
+        return {};
+    const QString text = m_table->cell(index.column(), index.row() + 1);
+    const bool fileColumn = m_fileColumns.contains(index.column());
+    switch (role) {
+        case Qt::DisplayRole:
+            return fileColumn ? FileNamePart(text) : text;
+        case Qt::ToolTipRole:
+            return fileColumn && !text.isEmpty() ? QVariant(text) : QVariant();
+        case Qt::ForegroundRole:
+            return text == kAdMark ? QVariant(QBrush(QColor(255, 0, 0))) : QVariant();
+        default:
+            return {};
+    }
+}
+
+QVariant AdGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (!m_table || role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return m_table->cell(section, 0);
+    return {};
+}
+
+Qt::ItemFlags AdGridModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+}  // namespace kavro
