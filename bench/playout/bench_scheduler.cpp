@@ -169,8 +169,10 @@ void soak24h() {
                           "关闭");
         s.schedule(n, rows);
     }
-    // Counted, not kept: the benchmark must not grow by what it measures.
+    // Counted, not kept: the benchmark must not grow by what it measures. (The day's history
+    // view, which holds every record of the day by design, is left out for the same reason.)
     std::array<int, 8> onTime{};
+    s.keepLog = false;
     if (!s.start()) {
         std::printf("soak_24h: failed to start\n");
         return;

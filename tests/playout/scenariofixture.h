@@ -122,6 +122,9 @@ public:
     bool start() {
         engine =
             std::make_unique<PlayoutEngine>(clock, devices, PlayoutPaths{st.path(), st.path()});
+        // A flush per record is the station's protection against power cuts, not what these
+        // tests look at.
+        engine->history().setSyncToDisk(false);
         // The records still go to the station's history file; the test keeps its own copy with
         // the milliseconds.
         auto real = engine->playout().hooks().recordHistory;
@@ -131,8 +134,9 @@ public:
             if (real)
                 real(ci, item, action);
         };
-        QObject::connect(&engine->log(), &OperationLog::lineAdded,
-                         [this](const QString& line) { logLines << line; });
+        if (keepLog)
+            QObject::connect(&engine->log(), &OperationLog::lineAdded,
+                             [this](const QString& line) { logLines << line; });
         startMs = clock.nowMs();
         return engine->Startup() == StartupResult::Started;
     }
@@ -199,6 +203,7 @@ public:
     std::unique_ptr<PlayoutEngine> engine;
     QList<HistoryRecord> history;
     QStringList logLines;
+    bool keepLog = true;  // off for long runs that must not grow by what they record
     qint64 startMs = 0;
 };
 

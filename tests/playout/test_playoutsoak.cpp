@@ -59,6 +59,17 @@ private slots:
             QCOMPARE(s.records(n, "播出完毕").size(), 120 + 12);
             QCOMPARE(s.records(n, "报时").size(), 3);  // 07:30, 08:00, 08:30
         }
+        // Every record reached the day's history file, in the order made.
+        GridTable his(6, 2);
+        LoadGridFromText(his, s.st.file("Played/2026-05-06.His"));
+        QCOMPARE(his.rowCount() - 1, int(s.history.size()));
+        for (int i : {0, int(s.history.size()) / 2, int(s.history.size()) - 1}) {
+            const HistoryRecord& r = s.history[i];
+            QCOMPARE(his.cell(1, i + 1).toInt(), r.channel);
+            QCOMPARE(QFileInfo(his.cell(2, i + 1)).fileName(), r.item);
+            QCOMPARE(his.cell(4, i + 1), r.at.toString("HH:mm:ss"));
+            QCOMPARE(his.cell(5, i + 1), r.action);
+        }
     }
 };
 
