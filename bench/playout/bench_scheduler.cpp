@@ -177,6 +177,14 @@ void soak24h() {
         std::printf("soak_24h: failed to start\n");
         return;
     }
+    // The schedule grids keep stored rows packed until a cell is read; playing the day reads
+    // every row once. Reading them all now (as a window showing the schedules does) keeps that
+    // one-off unpacking out of the growth measured below.
+    for (int n = 1; n <= 8; ++n) {
+        const GridTable& g = s.engine->channel(n).schedule;
+        for (int r = 0; r < g.rowCount(); ++r)
+            (void)g.rowCells(r);
+    }
     s.engine->playout().hooks().recordHistory = [&](int ci, const QString&, const QString& a) {
         if (a != QStringLiteral("开始播出"))
             return;
@@ -186,11 +194,13 @@ void soak24h() {
     };
     QElapsedTimer real;
     real.start();
-    double rssHour1 = 0;
+    double rssHour1 = 0, rssHour6 = 0;
     for (int hour = 1; hour <= 24; ++hour) {
         s.run(3600 * 1000, 500);
         if (hour == 1)
             rssHour1 = rssMb();
+        if (hour == 6)
+            rssHour6 = rssMb();
     }
     const double rssHour24 = rssMb();
     const double seconds = real.elapsed() / 1000.0;
@@ -199,6 +209,10 @@ void soak24h() {
         missed += 24 * 60 - n;
     std::printf("soak_24h_missed_timed_entries: %d\n", missed);
     std::printf("soak_24h_rss_growth_mb: %.2f\n", rssHour24 - rssHour1);
+    // The engine's timing logs (64 Ki entries per player and device, allocated at once) are
+    // written round and round; their pages become resident as they first fill, which takes the
+    // players a few hours of playing. From hour 6 on that is done.
+    std::printf("soak_24h_rss_growth_hour6_mb: %.2f\n", rssHour24 - rssHour6);
     std::printf("soak_24h_speed: %.0f\n", 24 * 3600 / std::max(seconds, 0.001));
 }
 
