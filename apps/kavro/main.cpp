@@ -1,4 +1,5 @@
 // Kavro, the playout program: with its window, or --headless on a server without one.
+#include "common/usertable.h"
 #include "playout/kavrooptions.h"
 #include "playout/kavroruntime.h"
 #include "playout/playoutengine.h"
@@ -120,9 +121,14 @@ int main(int argc, char** argv) {
 
     PlayoutEngine engine(*rt.clock, rt.devices, rt.paths);
     engine.setHeadless(options.headless);
+    // The operator's login lives as long as the program; headless runs never ask for one.
+    LoginSession session;
     std::unique_ptr<TFrmPlay> window;
     if (!options.headless) {
-        window = std::make_unique<TFrmPlay>(engine);
+        window = std::make_unique<TFrmPlay>(engine, session);
+        // The login window asked to end the program; the shutdown has already run.
+        QObject::connect(window.get(), &TFrmPlay::endRequested, app.get(),
+                         [] { QCoreApplication::exit(0); });
         for (const QString& n : rt.notices)
             QMessageBox::information(window.get(), QStringLiteral("Kavro"), n);
     }

@@ -7,6 +7,7 @@
 #include "playout/windows/channelcontrols.h"
 #include "playout/windows/gridtablemodel.h"
 #include "playout/windows/historyview.h"
+#include "playout/windows/kavrologin.h"
 #include "playout/windows/schedulegraphview.h"
 #include "playout/windows/tfrmpb.h"
 #include "playout/windows/timesignalpage.h"
@@ -45,10 +46,24 @@ QTableView* makeGrid(QWidget* parent, const QString& name) {
 }
 }  // namespace
 
-TFrmPlay::TFrmPlay(PlayoutEngine& engine, QWidget* parent) : QMainWindow(parent), m_engine(engine) {
+TFrmPlay::TFrmPlay(PlayoutEngine& engine, LoginSession& session, QWidget* parent)
+    : QMainWindow(parent), m_engine(engine), m_session(session) {
+    init();
+}
+
+TFrmPlay::TFrmPlay(PlayoutEngine& engine, QWidget* parent)
+    : QMainWindow(parent),
+      m_engine(engine),
+      m_ownSession(std::make_unique<LoginSession>()),
+      m_session(*m_ownSession) {
+    init();
+}
+
+void TFrmPlay::init() {
     setObjectName(QStringLiteral("FrmPlay"));
     setWindowTitle(QStringLiteral("Kavro 播出系统"));
     buildWindow();
+    connectLoginAndAdViewer();
     connect(&m_engine, &PlayoutEngine::channelChanged, this, &TFrmPlay::refreshChannel);
     connect(&m_engine, &PlayoutEngine::deviceTableChanged, this, &TFrmPlay::refreshDeviceTable);
     connect(&m_engine, &PlayoutEngine::startupStep, this, &TFrmPlay::onStartupStep);
@@ -127,6 +142,7 @@ void TFrmPlay::buildWindow() {
          std::initializer_list<QWidget*>{btnEnable, btnDisable, btnEditJM, btnShowHis, plBootTime,
                                          lbMaxRunTime, plStartDate, plStartTime})
         buttons->addWidget(w);
+    buildLoginControls(buttons);
     buttons->addStretch();
     topLayout->addLayout(buttons);
     channelControls = new ChannelControls(
@@ -283,7 +299,7 @@ StartupResult TFrmPlay::FormCreate() {
         connect(&m_engine, &PlayoutEngine::progressLine, m_progress.get(), &TFrmPB::addLine);
     auto valueConn =
         connect(&m_engine, &PlayoutEngine::progressValue, m_progress.get(), &TFrmPB::setProgress);
-    plBootTime->setText(QStringLiteral("开机时间：") + QStringLiteral(" "));
+    plBootTime->setText(QStringLiteral("开机时间：") + BootTimeText() + QStringLiteral(" "));
     const StartupResult r = m_engine.Startup();
     disconnect(lineConn);
     disconnect(valueConn);
@@ -310,11 +326,15 @@ void TFrmPlay::onStartupStep(StartupStep step) {
             refreshDeviceTable();
             break;
         case StartupStep::CreateAdViewer:
+            createAdViewer();
             btnEnable->setEnabled(m_engine.settings().chkCanChgChlState());
             btnDisable->setEnabled(m_engine.settings().chkCanChgChlState());
             break;
         case StartupStep::ShowMainWindow:
             show();
+            break;
+        case StartupStep::CreateLogin:
+            m_login->createLoginWindow();
             break;
         case StartupStep::ApplyStartOptions: {
             const bool direct = m_engine.settings().readBool(QStringLiteral("START"),

@@ -2,10 +2,12 @@
 // The playout program's main window: the channel status group with the device table, the eight
 // channel tabs with their schedule grids and labels, the season table, the graphic schedule view,
 // the operation list, the status bar and the tray icon. It shows the engine's state and forwards
-// the operator's actions; what plays is decided by PlayoutEngine.
+// the operator's actions; what plays is decided by PlayoutEngine. The operator's login is
+// KavroLogin's; the ad viewer is created at start-up and reused.
 //
 // Main thread only.
 
+#include "common/usertable.h"
 #include "playout/playoutengine.h"
 
 #include <QMainWindow>
@@ -13,6 +15,7 @@
 #include <array>
 #include <memory>
 
+class QBoxLayout;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -27,13 +30,18 @@ namespace kavro {
 class ChannelControls;
 class GridTableModel;
 class HistoryView;
+class KavroLogin;
 class ScheduleGraphView;
+class TFrmGGJM;
 class TimeSignalPage;
 class TFrmPB;
 
 class TFrmPlay : public QMainWindow {
     Q_OBJECT
 public:
+    // session: the program's login session, shared with every window that reads it.
+    TFrmPlay(PlayoutEngine& engine, LoginSession& session, QWidget* parent = nullptr);
+    // A window with a session of its own (tools and tests that need no shared login).
     explicit TFrmPlay(PlayoutEngine& engine, QWidget* parent = nullptr);
     ~TFrmPlay() override;
 
@@ -48,6 +56,11 @@ public:
     // The channel selected in the device table (1..8).
     int selectedChannel() const;
     void selectChannel(int channel);
+
+    KavroLogin& login() { return *m_login; }
+    // "查看广告信息": the ad viewer for the channel selected in the device table.
+    void btnShowGGClick();
+    TFrmGGJM* adViewer() const { return m_adViewer; }
 
     // Controls named as the station's staff know them.
     QGroupBox* gpTop;
@@ -75,12 +88,25 @@ public:
     QLabel* lbHis;
     QLabel* lbWeek;
     QLabel* stRunTime;  // status panel 1: the run time
+    QLabel* lbName;     // the logged-in operator
+    QCheckBox* chkNeedPassWord;
+    QPushButton* btnReg;
+    QPushButton* btnWorker;
+    QPushButton* btnShowGG;
+
+signals:
+    // The program must end (the login window asked for it); the shutdown has already run.
+    void endRequested();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void init();
     void buildWindow();
+    void buildLoginControls(QBoxLayout* panel);
+    void connectLoginAndAdViewer();
+    void createAdViewer();
     void onStartupStep(StartupStep step);
     void refreshChannel(int channel);
     void refreshDeviceTable();
@@ -90,6 +116,10 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     PlayoutEngine& m_engine;
+    std::unique_ptr<LoginSession> m_ownSession;  // only when no session was given
+    LoginSession& m_session;
+    KavroLogin* m_login = nullptr;
+    TFrmGGJM* m_adViewer = nullptr;
     std::unique_ptr<TFrmPB> m_progress;
     GridTableModel* m_deviceModel;
     GridTableModel* m_seasonModel;

@@ -25,6 +25,8 @@ private slots:
         st.set("LoadSet", "LoadTime", "06:00:00");
         st.set("SHUTDOWN", "chkRcdToFile", "YES");
         st.set("SHUTDOWN", "AutoLoadJM", "YES");
+        // Without a screen nobody can log in: the password check at start must not hold the run.
+        st.set("SHUTDOWN", "chkNeedPassWord", "YES");
         st.setDevices({"(01)虚拟声卡1", "(02)虚拟声卡2"});
         st.writeSchedule("星期二.W01");
         st.writeSchedule("星期三.W01");
