@@ -15,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,7 +29,10 @@ using namespace kavro::test;
 
 namespace {
 
+// Resident memory after handing freed heap pages back to the system, so that what is measured
+// is memory in use, not what the allocator keeps cached from earlier peaks.
 double rssMb() {
+    malloc_trim(0);
     std::ifstream f("/proc/self/status");
     std::string line;
     while (std::getline(f, line))
