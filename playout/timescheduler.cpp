@@ -128,37 +128,36 @@ void TimeScheduler::checkChannel(int n, int t) {
     }
 }
 
-std::optional<TimeScheduler::Found> TimeScheduler::FindProgrammeAt(int n, int s) const {
-    const GridTable& g = m_channels[n - 1].schedule;
+namespace {
+// The first row of one of the wanted types whose estimated start and length cover second s.
+template <typename IsWanted>
+std::optional<TimeScheduler::Found> findCovering(const GridTable& g, int s, IsWanted isWanted) {
     for (int r = 1; r < g.rowCount(); ++r) {
-        const QString type = g.cell(kColType, r).trimmed();
-        if (type != kTypeTimedFile && type != kTypeSeqFile && type != kTypeSeqRelay &&
-            type != kTypeSeqRelayInsert)
+        if (!isWanted(g.cell(kColType, r).trimmed()))
             continue;
         if (g.cell(kColEstStart, r).trimmed().isEmpty())
             continue;
         const qint64 start = seconds(g, kColEstStart, r);
         const qint64 length = seconds(g, kColLength, r);
         if (start <= s && s < start + length)
-            return Found{r, int(s - start)};
+            return TimeScheduler::Found{r, int(s - start)};
     }
     return std::nullopt;
 }
+}  // namespace
+
+std::optional<TimeScheduler::Found> TimeScheduler::FindProgrammeAt(int n, int s) const {
+    return findCovering(m_channels[n - 1].schedule, s, [](const QString& type) {
+        return type == kTypeTimedFile || type == kTypeSeqFile || type == kTypeSeqRelay ||
+               type == kTypeSeqRelayInsert;
+    });
+}
 
 std::optional<TimeScheduler::Found> TimeScheduler::FindInsertAt(int n, int s) const {
-    const GridTable& g = m_channels[n - 1].schedule;
-    for (int r = 1; r < g.rowCount(); ++r) {
-        const QString type = g.cell(kColType, r).trimmed();
-        if (type != kTypeTimedFileInsert && type != kTypeSeqFileInsert && type != kTypeTimedRelay)
-            continue;
-        if (g.cell(kColEstStart, r).trimmed().isEmpty())
-            continue;
-        const qint64 start = seconds(g, kColEstStart, r);
-        const qint64 length = seconds(g, kColLength, r);
-        if (start <= s && s < start + length)
-            return Found{r, int(s - start)};
-    }
-    return std::nullopt;
+    return findCovering(m_channels[n - 1].schedule, s, [](const QString& type) {
+        return type == kTypeTimedFileInsert || type == kTypeSeqFileInsert ||
+               type == kTypeTimedRelay;
+    });
 }
 
 int TimeScheduler::ProgrammeEntryEnd(int n, int r) const {
