@@ -17,8 +17,6 @@ namespace kavro {
 
 namespace {
 constexpr std::uint32_t kHeaderBytes = 44;
-// The RIFF size fields are 32-bit: a recording past 4 GB keeps the largest sizes they can hold.
-constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36;
 
 void put16(std::uint8_t* p, std::uint16_t v) {
     p[0] = std::uint8_t(v);
@@ -40,43 +38,82 @@ QString errnoText() {
 }
 }  // namespace
 
+TWavRecorder::TWavRecorder(std::uint64_t maxDataBytes) {
+    SetMaxDataBytes(maxDataBytes);
+}
+
 TWavRecorder::~TWavRecorder() {
     Close();
 }
 
+void TWavRecorder::SetMaxDataBytes(std::uint64_t bytes) {
+    m_maxDataBytes = std::min(bytes, kDefaultMaxDataBytes);
+}
+
+std::uint64_t TWavRecorder::partLimit() const {
+    const std::uint64_t block = std::uint64_t(std::max(1, m_channels * m_bits / 8));
+    return std::max(block, m_maxDataBytes / block * block);
+}
+
+QString TWavRecorder::PartPath(const QString& path, int part) {
+    if (part <= 1)
+        return path;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot <= slash + 1)  // no extension, or only a leading dot
+        dot = path.size();
+    return path.left(dot) + QStringLiteral("_%1").arg(part, 4, 10, QLatin1Char('0')) +
+           path.mid(dot);
+}
+
 bool TWavRecorder::Open(const QString& path, int rate, int channels, int bits) {
     Close();
+    m_path = path;
     m_rate = rate;
     m_channels = channels;
     m_bits = bits;
-    m_dataBytes = 0;
-    const QByteArray native = QFile::encodeName(path);
-    m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (m_fd < 0) {
-        m_error = QStringLiteral("cannot open %1: %2").arg(path, errnoText());
-        return false;
-    }
-    // Continue a recording of the same format (a device that came back); start over otherwise.
-    std::uint8_t h[kHeaderBytes];
-    struct stat st {};
-    const int block = channels * bits / 8;
-    if (::pread(m_fd, h, kHeaderBytes, 0) == ssize_t(kHeaderBytes) && ::fstat(m_fd, &st) == 0 &&
-        std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WAVEfmt ", 8) == 0 &&
-        get16(h + 22) == channels && get32(h + 24) == std::uint32_t(rate) &&
-        get16(h + 34) == bits) {
-        m_dataBytes = std::uint64_t(st.st_size - kHeaderBytes) / block * block;
-    } else if (::ftruncate(m_fd, 0) != 0) {
-        m_error = QStringLiteral("cannot truncate %1: %2").arg(path, errnoText());
+    m_scratch.resize(std::size_t(rate) * std::size_t(std::max(1, channels * bits / 8)));
+    return openPart(1);  // the scratch holds a second: no allocation while recording
+}
+
+bool TWavRecorder::openPart(int part) {
+    // Parts filled by an earlier run stay as they are; the recording goes on in the first part
+    // with room left, so restarts keep to the limit too.
+    for (;; ++part) {
         Close();
-        return false;
+        m_part = part;
+        m_partPath = PartPath(m_path, part);
+        m_dataBytes = 0;
+        const QByteArray native = QFile::encodeName(m_partPath);
+        m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (m_fd < 0) {
+            m_error = QStringLiteral("cannot open %1: %2").arg(m_partPath, errnoText());
+            return false;
+        }
+        // Continue a recording of the same format (a device that came back); start over
+        // otherwise.
+        std::uint8_t h[kHeaderBytes];
+        struct stat st {};
+        const int block = std::max(1, m_channels * m_bits / 8);
+        if (::pread(m_fd, h, kHeaderBytes, 0) == ssize_t(kHeaderBytes) && ::fstat(m_fd, &st) == 0 &&
+            std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WAVEfmt ", 8) == 0 &&
+            get16(h + 22) == m_channels && get32(h + 24) == std::uint32_t(m_rate) &&
+            get16(h + 34) == m_bits) {
+            m_dataBytes = std::uint64_t(st.st_size - kHeaderBytes) / block * block;
+            if (m_dataBytes >= partLimit())
+                continue;
+        } else if (::ftruncate(m_fd, 0) != 0) {
+            m_error = QStringLiteral("cannot truncate %1: %2").arg(m_partPath, errnoText());
+            Close();
+            return false;
+        }
+        if (!writeHeader()) {
+            m_error = QStringLiteral("cannot write %1: %2").arg(m_partPath, errnoText());
+            Close();
+            return false;
+        }
+        return true;
     }
-    m_scratch.resize(std::size_t(rate) * block);  // a second; no allocation while recording
-    if (!writeHeader()) {
-        m_error = QStringLiteral("cannot write %1: %2").arg(path, errnoText());
-        Close();
-        return false;
-    }
-    return true;
 }
 
 void TWavRecorder::Close() {
@@ -87,7 +124,7 @@ void TWavRecorder::Close() {
 
 bool TWavRecorder::writeHeader() {
     std::uint8_t h[kHeaderBytes];
-    const std::uint32_t data = std::uint32_t(std::min(m_dataBytes, kMaxDataBytes));
+    const std::uint32_t data = std::uint32_t(std::min(m_dataBytes, partLimit()));
     const int block = m_channels * m_bits / 8;
     std::memcpy(h, "RIFF", 4);
     put32(h + 4, 36 + data);
@@ -123,14 +160,24 @@ bool TWavRecorder::Write(const float* samples, int frames) {
             put16(p + 2 * i, std::uint16_t(std::int16_t(std::lrint(v))));
         }
     }
-    if (::pwrite(m_fd, p, bytes, off_t(kHeaderBytes + m_dataBytes)) != ssize_t(bytes)) {
-        m_error = QStringLiteral("write failed: %1").arg(errnoText());
-        return false;
-    }
-    m_dataBytes += bytes;
-    if (!writeHeader()) {
-        m_error = QStringLiteral("header write failed: %1").arg(errnoText());
-        return false;
+    // A part is filled to its last whole frame; the rest of the block opens the next part.
+    std::size_t left = bytes;
+    while (left > 0) {
+        if (m_dataBytes >= partLimit() && !openPart(m_part + 1))
+            return false;
+        const std::size_t chunk =
+            std::size_t(std::min<std::uint64_t>(left, partLimit() - m_dataBytes));
+        if (::pwrite(m_fd, p, chunk, off_t(kHeaderBytes + m_dataBytes)) != ssize_t(chunk)) {
+            m_error = QStringLiteral("write failed: %1").arg(errnoText());
+            return false;
+        }
+        m_dataBytes += chunk;
+        if (!writeHeader()) {
+            m_error = QStringLiteral("header write failed: %1").arg(errnoText());
+            return false;
+        }
+        p += chunk;
+        left -= chunk;
     }
     return true;
 }
