@@ -1,4 +1,5 @@
 #include "common/gridedit.h"
+#include "common/gridfixtures.h"
 #include "common/textcodec.h"
 
 #include <QRandomGenerator>
@@ -10,19 +11,8 @@ using namespace kavro;
 
 namespace {
 
-GridTable gridOf(const QList<QStringList>& rows) {
-    GridTable g(static_cast<int>(rows.value(0).size()), static_cast<int>(rows.size()));
-    for (int r = 0; r < rows.size(); ++r)
-        g.setRow(r, rows[r]);
-    return g;
-}
-
-QList<QStringList> cellsOf(const GridTable& g) {
-    QList<QStringList> rows;
-    for (int r = 0; r < g.rowCount(); ++r)
-        rows.append(g.row(r));
-    return rows;
-}
+using test::cellsOf;
+using test::gridOf;
 
 QStringList column(const GridTable& g, int col) {
     QStringList out;

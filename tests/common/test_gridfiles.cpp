@@ -1,5 +1,6 @@
 #include "common/fileerror.h"
 #include "common/gridfiles.h"
+#include "common/gridfixtures.h"
 #include "common/inifile.h"
 #include "common/textcodec.h"
 
@@ -27,19 +28,8 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-GridTable gridOf(const QList<QStringList>& rows) {
-    GridTable g(static_cast<int>(rows.value(0).size()), static_cast<int>(rows.size()));
-    for (int r = 0; r < rows.size(); ++r)
-        g.setRow(r, rows[r]);
-    return g;
-}
-
-QList<QStringList> cellsOf(const GridTable& g) {
-    QList<QStringList> rows;
-    for (int r = 0; r < g.rowCount(); ++r)
-        rows.append(g.row(r));
-    return rows;
-}
+using test::cellsOf;
+using test::gridOf;
 
 // A file-size limit makes writes fail with EFBIG as a full disk would, even for root.
 class FileSizeLimit {
