@@ -4,6 +4,7 @@
 #include "common/loginchecker.h"
 #include "common/loginprompt.h"
 #include "common/textcodec.h"
+#include "common/userfixtures.h"
 #include "common/usertable.h"
 
 #include <QDir>
@@ -15,19 +16,8 @@ using namespace kavro;
 
 namespace {
 
-// Writes raw bytes; the tests build damaged files byte by byte.
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray userLine(const QString& name, const QString& password, const QString& role,
-                    const QString& rights) {
-    return toGbk(name + "^^" + ScrambleUserCell(password) + "^^" + ScrambleUserCell(role) + "^^" +
-                 rights + "^^\r\n");
-}
+using test::userLine;
+using test::writeBytes;
 
 const QString kZhang = QStringLiteral("张三");
 const QString kLi = QStringLiteral("李四");

@@ -3,6 +3,7 @@
 
 #include "common/loginchecker.h"
 #include "common/textcodec.h"
+#include "common/userfixtures.h"
 #include "common/usermanager.h"
 #include "common/usertable.h"
 
@@ -20,18 +21,8 @@ QByteArray readBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray userLine(const QString& name, const QString& password, const QString& role,
-                    const QString& rights) {
-    return toGbk(name + "^^" + ScrambleUserCell(password) + "^^" + ScrambleUserCell(role) + "^^" +
-                 rights + "^^\r\n");
-}
+using test::userLine;
+using test::writeBytes;
 
 // Adds one user through the same steps the window takes.
 bool addUser(UserManager& m, const QString& name, const QString& password, int roleIndex,
