@@ -72,6 +72,10 @@ QString EntryPlayer::EntryFilePath(int n, int row) const {
     return stored.isEmpty() ? QString() : ResolveStationPath(stored, m_dir);
 }
 
+bool EntryPlayer::isUsableChannel(int n) const {
+    return n >= 1 && n <= kChannelCount && m_channels[n - 1].usable;
+}
+
 TcbDSMixerChannel* EntryPlayer::programmePlayer(int n) const {
     return m_channels[n - 1].players[kProgrammePlayer];
 }
@@ -607,13 +611,13 @@ void EntryPlayer::RestoreProgramme(int n) {
 }
 
 void EntryPlayer::buttonPlayClick(int n, int row) {
-    if (n < 1 || n > kChannelCount || !m_channels[n - 1].usable)
+    if (!isUsableChannel(n))
         return;
     StartEntry(n, row, 0);
 }
 
 void EntryPlayer::buttonStopClick(int n) {
-    if (n < 1 || n > kChannelCount || !m_channels[n - 1].usable)
+    if (!isUsableChannel(n))
         return;
     TcbDSMixerChannel* p = programmePlayer(n);
     if (!p || p->State() == csStopped)
@@ -626,7 +630,7 @@ void EntryPlayer::buttonStopClick(int n) {
 }
 
 void EntryPlayer::buttonPauseClick(int n) {
-    if (n < 1 || n > kChannelCount || !m_channels[n - 1].usable)
+    if (!isUsableChannel(n))
         return;
     TcbDSMixerChannel* p = programmePlayer(n);
     if (!p || p->State() != csPlaying)
@@ -637,7 +641,7 @@ void EntryPlayer::buttonPauseClick(int n) {
 }
 
 void EntryPlayer::btnRePlayClick(int n) {
-    if (n < 1 || n > kChannelCount || !m_channels[n - 1].usable)
+    if (!isUsableChannel(n))
         return;
     TcbDSMixerChannel* p = programmePlayer(n);
     if (!p || p->State() != csPaused)
@@ -656,7 +660,7 @@ void EntryPlayer::btnRePlayClick(int n) {
 }
 
 void EntryPlayer::trackVolumeChange(int n, int volume) {
-    if (n < 1 || n > kChannelCount || !m_channels[n - 1].usable)
+    if (!isUsableChannel(n))
         return;
     TcbDSMixerChannel* p = programmePlayer(n);
     if (!p)
@@ -667,7 +671,7 @@ void EntryPlayer::trackVolumeChange(int n, int volume) {
 }
 
 void EntryPlayer::trackPanChange(int n, int pan) {
-    if (n < 1 || n > kChannelCount || !m_channels[n - 1].usable)
+    if (!isUsableChannel(n))
         return;
     TcbDSMixerChannel* p = programmePlayer(n);
     if (!p)
@@ -677,7 +681,7 @@ void EntryPlayer::trackPanChange(int n, int pan) {
 }
 
 void EntryPlayer::pbPositionClick(int n, int x, int width) {
-    if (n < 1 || n > kChannelCount || width <= 0 || !m_channels[n - 1].usable)
+    if (width <= 0 || !isUsableChannel(n))
         return;
     if (!m_settings.store().readBool(QStringLiteral("START"), QStringLiteral("chkAllowChangePB"),
                                      true))

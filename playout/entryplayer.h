@@ -104,6 +104,8 @@ private:
     }
     void setStatus(int channel, const QString& text);
     void history(int channel, const QString& item, const QString& action);
+    // The operator controls act only on an existing channel that may play.
+    bool isUsableChannel(int channel) const;
     TcbDSMixerChannel* programmePlayer(int channel) const;
     bool fileEntryNotStarted(int channel, int row, bool insert);
     void startNext(int channel, int row);
