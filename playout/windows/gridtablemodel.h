@@ -3,6 +3,10 @@
 // model does not copy the cells, so a 2000-row schedule shows at once; call refresh() after the
 // table changed underneath.
 //
+// refresh() never resets the model: it reports the rows and columns that came or went and the
+// cells that may have changed, so the views keep the operator's selection, current row and
+// scroll position across the playout's state changes.
+//
 // Main thread only.
 
 #include "common/gridtable.h"
@@ -14,9 +18,9 @@ namespace kavro {
 class GridTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit GridTableModel(const GridTable* table, QObject* parent = nullptr)
-        : QAbstractTableModel(parent), m_table(table) {}
+    explicit GridTableModel(const GridTable* table, QObject* parent = nullptr);
 
+    // Another table: the views start again from its top.
     void setTable(const GridTable* table);
     void refresh();
 
@@ -26,7 +30,13 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
 
 private:
+    int tableRows() const;
+    int tableColumns() const;
+
     const GridTable* m_table;
+    // The shape the views were last told of; the table may already differ until refresh().
+    int m_rows = 0;
+    int m_columns = 0;
 };
 
 }  // namespace kavro

@@ -259,6 +259,7 @@ void TFrmPlay::buildWindow() {
     connect(&m_engine.playout().entries(), &EntryPlayer::channelStateChanged, this, [this](int n) {
         refreshDeviceTable();
         m_scheduleModels[n - 1]->refresh();
+        followPlayingRow(n);
     });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (PageControl1->widget(index) != graphView)
@@ -363,12 +364,28 @@ void TFrmPlay::refreshChannel(int n) {
         return;
     channelLabels[n - 1]->setText(m_engine.channel(n).label);
     m_scheduleModels[n - 1]->refresh();
+    // A reloaded schedule: its first entry to play is shown again, even when it has the row number
+    // of the entry that played before.
+    m_followedRows[n - 1] = 0;
     if (graphView->channel() == n)
         graphView->setSchedule(&m_engine.channel(n).schedule, n);
 }
 
 void TFrmPlay::refreshDeviceTable() {
     m_deviceModel->refresh();
+}
+
+void TFrmPlay::followPlayingRow(int n) {
+    const int row = m_engine.channel(n).play.currentRow;
+    if (row <= 0)
+        m_followedRows[n - 1] = 0;  // filler music: the next entry is shown, whichever row
+    if (row <= 0 || row == m_followedRows[n - 1])
+        return;
+    // Scrolled once when the entry starts: the operator may browse the schedule while it plays.
+    // Scrolling moves neither the grid's current row nor any selection.
+    m_followedRows[n - 1] = row;
+    channelGrids[n - 1]->scrollTo(m_scheduleModels[n - 1]->index(row - 1, 0),
+                                  QAbstractItemView::EnsureVisible);
 }
 
 int TFrmPlay::selectedChannel() const {

@@ -110,6 +110,8 @@ private:
     void onStartupStep(StartupStep step);
     void refreshChannel(int channel);
     void refreshDeviceTable();
+    // Scrolls channel n's schedule grid to the row it started playing.
+    void followPlayingRow(int n);
     void setRoleCaptions();
     void addOperationLine(const QString& line);
     void connectHousekeeping();
@@ -124,6 +126,7 @@ private:
     GridTableModel* m_deviceModel;
     GridTableModel* m_seasonModel;
     std::array<GridTableModel*, kChannelCount> m_scheduleModels{};
+    std::array<int, kChannelCount> m_followedRows{};  // the playing row each grid last scrolled to
     QSystemTrayIcon* m_tray = nullptr;
     QSize m_designedSize{1280, 720};
     bool m_closed = false;
