@@ -107,15 +107,10 @@ void Housekeeping::tmChkDayTimer() {
         return;
     }
 
-    // The login window is modal: ticks go on while it shows and must not open it again.
-    if (promptLogin && !m_loginShowing && chkNeedPassWord() &&
-        !(operatorLoggedIn && operatorLoggedIn())) {
-        m_loginShowing = true;
+    // Only asks: the window shows from the event loop once this tick has ended, so the weekday and
+    // the change of day below still belong to the time read above.
+    if (promptLogin && chkNeedPassWord() && !(operatorLoggedIn && operatorLoggedIn()))
         promptLogin();
-        m_loginShowing = false;
-        if (!m_engine.isRunning())
-            return;
-    }
 
     const QString weekday = WeekdayName(nowDt.date());
     if (weekday != m_weekday) {

@@ -17,9 +17,10 @@
 // - runTimeChanged: status panel 1, the longest-run text of plBootTime, and the wave display
 //   once the run passes two seconds.
 // - operatorLoggedIn / promptLogin: the window's login (never asked when unset, as headless).
-//   promptLogin hides the tray icon, shows the login window modally, shows the icon again unless
-//   chkHideIcon, shows the operator in lbName and lets the result set chkNeedPassWord. Ticks that
-//   come while it shows do not ask again.
+//   promptLogin must return at once: the window shows the login from the event loop after the
+//   tick (hiding the tray icon, showing the operator in lbName and so on), never inside it, since
+//   ticks that ran while a modal window showed would leave this one with a stale time. It is
+//   asked every tick while nobody is logged in; the window ignores the asks while it shows.
 // - endRequested: the shutdown sequence has run and the process should end (main() quits its
 //   event loop).
 //
@@ -103,7 +104,6 @@ private:
     qint64 m_run = 0;
     int m_lastSecond = -1;  // second of day of the previous tick
     QString m_weekday;
-    bool m_loginShowing = false;
     AutomaticEnd m_end = AutomaticEnd::None;
 };
 

@@ -58,13 +58,25 @@ void KavroLogin::createLoginWindow() {
 }
 
 bool KavroLogin::loginWindowShowing() const {
-    return m_reg && m_reg->isVisible();
+    return m_loginOpen || (m_reg && m_reg->isVisible());
 }
 
 void KavroLogin::promptLogin() {
+    if (m_loginQueued)
+        return;
+    const LoginPromptRules rules(m_session, false);
+    if (!rules.isLoginDue(loginWindowShowing(), m_engine.housekeeping().chkNeedPassWord()))
+        return;
+    m_loginQueued = true;
+    QMetaObject::invokeMethod(this, &KavroLogin::showDueLogin, Qt::QueuedConnection);
+}
+
+void KavroLogin::showDueLogin() {
+    m_loginQueued = false;
+    // Asked a moment ago: the program may have ended or someone logged in through btnReg since.
     const LoginPromptRules rules(m_session, false);
     Housekeeping& k = m_engine.housekeeping();
-    if (!rules.isLoginDue(loginWindowShowing(), k.chkNeedPassWord()))
+    if (!m_engine.isRunning() || !rules.isLoginDue(loginWindowShowing(), k.chkNeedPassWord()))
         return;
     if (m_controls.tray)
         m_controls.tray->hide();
@@ -103,7 +115,9 @@ void KavroLogin::btnWorkerClick() {
 
 bool KavroLogin::showLogin() {
     createLoginWindow();
+    m_loginOpen = true;
     const int result = runLogin(*m_reg);
+    m_loginOpen = false;
     if (result == QDialog::Accepted) {
         m_engine.LogOperation(QStringLiteral("操作人员登录:") + m_session.CurrentUser);
         return true;

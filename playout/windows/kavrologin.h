@@ -4,8 +4,10 @@
 // the playout screen, the user management of btnWorker, the operator's name in lbName and the
 // start-up password box chkNeedPassWord (only an administrator may switch it).
 //
-// It installs the housekeeping tick's login hooks and removes them when destroyed. The channels
-// keep playing while the login window shows: its modal loop keeps the timers running.
+// It installs the housekeeping tick's login hooks and removes them when destroyed. The tick only
+// asks: the login window is shown afterwards from the event loop, so no tick waits on the
+// operator and none goes on with a time read before the window opened. The channels keep playing
+// while the login window shows: its modal loop keeps the timers (and the ticks) running.
 //
 // Main thread only.
 
@@ -51,8 +53,9 @@ public:
     bool loginWindowShowing() const;
     const LoginSession& session() const { return m_session; }
 
-    // The housekeeping tick's login: asked only when due (nobody logged in, the login window not
-    // on screen, chkNeedPassWord on).
+    // The housekeeping tick's login: when due (nobody logged in, the login window not on screen,
+    // chkNeedPassWord on) the window is shown once the tick has returned to the event loop.
+    // Returns at once.
     void promptLogin();
     // btnReg: log in again with the playout screen locked.
     void btnRegClick();
@@ -68,6 +71,8 @@ signals:
     void endRequested();
 
 private:
+    // The login the tick asked for, shown from the event loop when it is still due.
+    void showDueLogin();
     // Shows the login window modally; false when the program must end.
     bool showLogin();
     void showUser();
@@ -77,6 +82,8 @@ private:
     LoginSession& m_session;
     KavroLoginControls m_controls;
     std::unique_ptr<TFrmReg> m_reg;
+    bool m_loginQueued = false;  // a tick asked; the event loop has not shown it yet
+    bool m_loginOpen = false;    // the login runs (also when runLogin shows no window)
 };
 
 }  // namespace kavro

@@ -60,6 +60,10 @@ TFrmPlay::TFrmPlay(PlayoutEngine& engine, QWidget* parent)
 }
 
 void TFrmPlay::init() {
+    // The program ends through this window's close or an automatic end, never because the last
+    // shown window closed: with the main window hidden (in the tray, or chkShowMainWin off) the
+    // login or the ad viewer is often the only window on screen.
+    QApplication::setQuitOnLastWindowClosed(false);
     setObjectName(QStringLiteral("FrmPlay"));
     setWindowTitle(QStringLiteral("Kavro 播出系统"));
     buildWindow();

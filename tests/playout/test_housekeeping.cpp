@@ -256,25 +256,24 @@ private slots:
         }
     }
 
-    void loginPromptIsAskedUntilSomeoneLogsInAndNeverTwiceAtOnce() {
+    void loginIsAskedEveryTickUntilSomeoneLogsIn() {
         test::EngineStation s;
         s.st.set("SHUTDOWN", "chkNeedPassWord", "YES");
         QVERIFY(s.start(QDateTime(QDate(2026, 5, 6), QTime(12, 0))));
         Housekeeping& k = s.engine->housekeeping();
-        int prompts = 0;
+        int asks = 0;
         bool loggedIn = false;
         k.operatorLoggedIn = [&] { return loggedIn; };
-        k.promptLogin = [&] {
-            ++prompts;
-            // The modal login window keeps the event loop going: ticks come while it shows.
-            s.engine->tmChkDayTimer();
-            s.engine->tmChkDayTimer();
-            loggedIn = prompts == 2;
-        };
-        s.advanceSeconds(1);
-        QCOMPARE(prompts, 1);
-        s.advanceSeconds(10);
-        QCOMPARE(prompts, 2);
+        k.promptLogin = [&] { ++asks; };
+        s.advanceSeconds(3);
+        QCOMPARE(asks, 3);
+        loggedIn = true;
+        s.advanceSeconds(3);
+        QCOMPARE(asks, 3);
+        s.engine->settings().writeBool("SHUTDOWN", "chkNeedPassWord", false);
+        loggedIn = false;
+        s.advanceSeconds(3);
+        QCOMPARE(asks, 3);
     }
 };
 

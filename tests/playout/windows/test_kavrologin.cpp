@@ -12,6 +12,7 @@
 #include "playout/windows/kavrologin.h"
 #include "playout/windows/tfrmplay.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -73,6 +74,17 @@ void loginWhenShown(TFrmReg& reg, const QString& name) {
     });
 }
 
+// Counts the requests to quit the application's event loop.
+struct QuitCounter : QObject {
+    int count = 0;
+    QuitCounter() { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::Quit)
+            ++count;
+        return false;
+    }
+};
+
 }  // namespace
 
 class TestKavroLogin : public QObject {
@@ -109,10 +121,65 @@ private slots:
         };
         s.engine->housekeeping().tmChkDayTimer();
         s.engine->housekeeping().tmChkDayTimer();
+        QCOMPARE(shown, 0);  // never inside a tick
+        QCoreApplication::processEvents();
         QCOMPARE(shown, user.isEmpty() ? 0 : 1);
         QCOMPARE(w.lbName->text(), user);
         QCOMPARE(s.session.CurrentUser, user);
         QCOMPARE(w.chkNeedPassWord->isEnabled(), adminBox);
+        QVERIFY(s.engine->isRunning());
+    }
+
+    void loginOpenAcrossTheDayBoundaryLeavesTheNewDayLoaded() {
+        Station s;
+        s.st.set("SHUTDOWN", "chkNeedPassWord", "YES");
+        s.st.writeSchedule(QStringLiteral("星期三.W01"));
+        s.st.writeSchedule(QStringLiteral("星期四.W01"));
+        s.clock.setTime(QDateTime(QDate(2026, 5, 6), QTime(23, 59, 58)));
+        QVERIFY(s.start());
+        PlayoutEngine& e = *s.engine;
+        QVERIFY(e.channel(1).scheduleFile.endsWith(QStringLiteral("星期三.W01")));
+        const auto exec = s.window->login().runLogin;
+        s.window->login().runLogin = [&](TFrmReg& reg) {
+            // The operator takes a few seconds: the programme day changes at midnight meanwhile.
+            s.clock.advance(3000);
+            loginWhenShown(reg, kOperator);
+            return exec(reg);
+        };
+        e.housekeeping().tmChkDayTimer();
+        QCoreApplication::processEvents();
+        QCOMPARE(s.session.CurrentUser, kOperator);
+        QCOMPARE(e.programmeDay(), QDate(2026, 5, 7));
+        QVERIFY2(e.channel(1).scheduleFile.endsWith(QStringLiteral("星期四.W01")),
+                 qPrintable(e.channel(1).scheduleFile));
+        QCOMPARE(e.history().path(), s.st.file("Played/2026-05-07.His"));
+    }
+
+    void acceptedLoginWithTheMainWindowHiddenKeepsTheProgramRunning() {
+        Station s;
+        s.st.set("SHUTDOWN", "chkNeedPassWord", "YES");
+        s.st.set("START", "chkShowMainWin", "NO");
+        QVERIFY(s.start());
+        QVERIFY(!s.window->isVisible());
+        // The login is the only window on screen; once it closes the test ends the loop itself
+        // with its own code, unless something quit the program before.
+        const auto exec = s.window->login().runLogin;
+        s.window->login().runLogin = [&](TFrmReg& reg) {
+            loginWhenShown(reg, kOperator);
+            const int r = exec(reg);
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(42); });
+            return r;
+        };
+        QuitCounter quits;
+        QTimer guard;  // a login that never shows fails the test instead of hanging it
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+        guard.start(20000);
+        QTimer::singleShot(0, s.engine.get(), [&] { s.engine->housekeeping().tmChkDayTimer(); });
+        const int code = QCoreApplication::exec();
+        QCOMPARE(s.session.CurrentUser, kOperator);
+        QCOMPARE(quits.count, 0);
+        QCOMPARE(code, 42);
         QVERIFY(s.engine->isRunning());
     }
 
@@ -153,6 +220,7 @@ private slots:
             return reg.exec();
         };
         s.engine->housekeeping().tmChkDayTimer();
+        QCoreApplication::processEvents();
         QCOMPARE(ended.count(), 1);
         QVERIFY(!s.engine->isRunning());
         QVERIFY(s.session.CurrentUser.isEmpty());
