@@ -9,8 +9,12 @@ QString KavroUsageText() {
         "                             program's own folder)\n"
         "  --headless                 run without a window; the operation log goes to stdout\n"
         "  --clock \"YYYY-MM-DD HH:MM:SS\"\n"
-        "                             start a simulated clock at that local time\n"
-        "  --speed N                  run the simulated clock N times faster (default 1)\n"
+        "                             a rehearsal on a simulated clock: start it at that local\n"
+        "                             time; schedules, time signals, the change of programme\n"
+        "                             day and the records follow it, not the computer's clock\n"
+        "  --speed N                  run the simulated clock N times faster (above 0 up to\n"
+        "                             10000, default 1); without --clock it starts at the\n"
+        "                             current time\n"
         "  --virtual-devices N        use N virtual output devices 虚拟声卡1 ... in place of the\n"
         "                             sound cards (also [Audio] VirtualDevices in Kavro.INI)\n"
         "  --aircheck DIR             virtual devices record to DIR/device-NN.wav\n"
@@ -18,7 +22,12 @@ QString KavroUsageText() {
         "  --run-for SECONDS          run that many clock seconds after start-up, then shut\n"
         "                             down in order and exit 0\n"
         "  --help                     show this text\n"
-        "  --version                  show the version\n");
+        "  --version                  show the version\n"
+        "\n"
+        "Example: a rehearsal of the half minute around 06:00 (the demo station's change of\n"
+        "programme day), ten times faster, with the air recorded:\n"
+        "  Kavro --home STATION --headless --virtual-devices 9 --aircheck OUT \\\n"
+        "        --clock \"2026-05-06 05:59:50\" --speed 10 --run-for 30\n");
 }
 
 KavroOptions ParseKavroOptions(const QStringList& args) {
