@@ -4,8 +4,10 @@
 //
 // The playout main window is expected to use it like this:
 //  - housekeeping tick (every second): when isLoginDue(loginWindowShowing, chkNeedPassWord),
-//    hide the tray icon, show TFrmReg modally, show the tray icon again unless "隐藏自我图标" is
-//    on, then set lbName to userLabel() and enable chkNeedPassWord when needPassWordEditable();
+//    queue the login for the event loop (never run a modal window inside the tick, which would
+//    go on with the time it read before the window opened); when it runs, hide the tray icon,
+//    show TFrmReg modally, show the tray icon again unless "隐藏自我图标" is on, then set lbName
+//    to userLabel() and enable chkNeedPassWord when needPassWordEditable();
 //  - btnReg ("重新登录[锁定播出界面]"): hide TFrmReg if showing, disable the main window and its
 //    btnSHutDown, show TFrmReg modally, update lbName and chkNeedPassWord the same way, enable
 //    the main window again (not gated by isLoginDue: the operator asked for it);
