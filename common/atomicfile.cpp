@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,14 +68,16 @@ private:
     int m_fd;
 };
 
+// The file a rewrite of path replaces: a symbolic link's target, else path itself.
+QString replacedFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.isSymLink() ? info.symLinkTarget() : path;
+}
+
 }  // namespace
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {
-    QString target = path;
-    const QFileInfo info(path);
-    if (info.isSymLink())
-        target = info.symLinkTarget();
-    const QFileInfo targetInfo(target);
+    const QFileInfo targetInfo(replacedFile(path));
     const QString folder = targetInfo.absolutePath();
     const QByteArray targetName = QFile::encodeName(targetInfo.absoluteFilePath());
 
@@ -197,6 +200,33 @@ void appendLineBytes(const QString& path, const QByteArray& line) {
         fail(path, QStringLiteral("cannot append"), errno);
     if (!file.close())
         fail(path, QStringLiteral("cannot append"), errno);
+}
+
+QString FileUpdateLock::lockPath(const QString& path) {
+    return replacedFile(path) + QStringLiteral(".lock");
+}
+
+FileUpdateLock::FileUpdateLock(const QString& path) {
+    const QByteArray name = QFile::encodeName(lockPath(path));
+    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // A companion left by another user may be read-only to us; flock() needs no write access.
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail(path, QStringLiteral("cannot open the lock file %1").arg(lockPath(path)), errno);
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR)
+            continue;
+        const int err = errno;
+        ::close(fd);
+        fail(path, QStringLiteral("cannot lock %1").arg(lockPath(path)), err);
+    }
+    m_fd = fd;
+}
+
+FileUpdateLock::~FileUpdateLock() {
+    // Closing the descriptor releases the lock.
+    ::close(m_fd);
 }
 
 }  // namespace kavro

@@ -26,4 +26,25 @@ QByteArray readWholeFile(const QString& path, bool* exists = nullptr);
 // goes first, in the same write, so the new line starts on a line of its own.
 void appendLineBytes(const QString& path, const QByteArray& line);
 
+// The exclusive advisory lock of a file that is read, changed and rewritten whole, held for the
+// object's life: two programs (or threads) that each hold it across their whole read-change-write
+// of one file never lose each other's changes. The lock sits on a companion file beside it,
+// path + ".lock" (beside the link's target for a symbolic link), because every rewrite replaces
+// the file itself by a new one. The companion is created when missing and never removed. Readers
+// need no lock: a rewrite is a rename, so they see the old file or the new one whole.
+// Waits until the lock is free; throws FileError when the companion cannot be opened or locked.
+class FileUpdateLock {
+public:
+    explicit FileUpdateLock(const QString& path);
+    ~FileUpdateLock();
+    FileUpdateLock(const FileUpdateLock&) = delete;
+    FileUpdateLock& operator=(const FileUpdateLock&) = delete;
+
+    // The companion file that carries the lock of path.
+    static QString lockPath(const QString& path);
+
+private:
+    int m_fd = -1;
+};
+
 }  // namespace kavro

@@ -193,9 +193,10 @@ void LoadGridFromIni(const IniFile& ini, const QString& section, GridTable& grid
 }
 
 void SaveGridToIni(const QString& iniPath, const QString& section, const GridTable& grid) {
-    IniFile ini = IniFile::load(iniPath);
-    SaveGridToIni(ini, section, grid);
-    ini.save(iniPath);
+    UpdateIniFile(iniPath, [&](IniFile& ini) {
+        SaveGridToIni(ini, section, grid);
+        return true;
+    });
 }
 
 void LoadGridFromIni(const QString& iniPath, const QString& section, GridTable& grid) {

@@ -384,11 +384,19 @@ std::vector<IniFile::RawValue> IniFile::numberedValues(const QString& section,
     return out;
 }
 
+void UpdateIniFile(const QString& iniPath, const std::function<bool(IniFile&)>& edit) {
+    const FileUpdateLock lock(iniPath);
+    IniFile ini = IniFile::load(iniPath);
+    if (edit(ini))
+        ini.save(iniPath);
+}
+
 void WriteIniString(const QString& iniPath, const QString& section, const QString& key,
                     const QString& value) {
-    IniFile ini = IniFile::load(iniPath);
-    ini.setValue(section, key, value);
-    ini.save(iniPath);
+    UpdateIniFile(iniPath, [&](IniFile& ini) {
+        ini.setValue(section, key, value);
+        return true;
+    });
 }
 
 QString ReadIniString(const QString& iniPath, const QString& section, const QString& key) {
@@ -401,11 +409,15 @@ QString ReadIniStringDef(const QString& iniPath, const QString& section, const Q
 }
 
 void EraseIniSection(const QString& iniPath, const QString& section) {
-    IniFile ini = IniFile::load(iniPath);
-    if (!ini.hasSection(section))
+    // Erasing what is not there needs neither the lock nor its companion file.
+    if (!IniSectionExists(iniPath, section))
         return;
-    ini.removeSection(section);
-    ini.save(iniPath);
+    UpdateIniFile(iniPath, [&](IniFile& ini) {
+        if (!ini.hasSection(section))
+            return false;
+        ini.removeSection(section);
+        return true;
+    });
 }
 
 bool IniSectionExists(const QString& iniPath, const QString& section) {

@@ -3,11 +3,15 @@
 // match without regard to case; CR LF (LF accepted); GBK; comments, blank lines, other sections
 // and key order are kept when one key or section changes. Values are read whole (no length cut).
 // Every write replaces the file atomically; a failed write throws FileError and the old file
-// stays whole. Reading a missing file or section gives empty values.
+// stays whole. Reading a missing file or section gives empty values. Programs share these files
+// (the playout and the editor both write Kavro.INI), so every read-change-write of a file holds
+// its FileUpdateLock throughout: writers of different keys keep each other's changes.
 //
 // The free functions read (and write) the file once per call. A caller that reads or writes many
-// keys holds an IniFile instead: parse once, look up or edit in memory, save once.
-// IniFile is plain data, not thread-safe; the free functions are as safe as the file system.
+// keys holds an IniFile instead: parse once, look up or edit in memory, save once; to change a
+// file that others may write too, it does so inside UpdateIniFile.
+// IniFile is plain data, not thread-safe. The free functions and UpdateIniFile may be called from
+// any thread and process at once.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -16,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace kavro {
@@ -32,7 +37,8 @@ public:
     static IniFile load(const QString& path);
     // The file's bytes: every line as parsed or edited, each ended by CR LF.
     QByteArray toBytes() const;
-    // Replaces the file atomically; throws FileError.
+    // Replaces the file atomically; throws FileError. Takes no lock: a load, change and save of
+    // a shared file goes through UpdateIniFile.
     void save(const QString& path) const;
 
     // With duplicate sections or keys the first one counts, as on Windows.
@@ -97,6 +103,11 @@ private:
     std::vector<Line> m_lines;
     std::vector<Section> m_sections;
 };
+
+// Reads the file, lets edit change it and, when edit returns true, saves it: one read-change-write
+// under the file's lock (see FileUpdateLock), so no other writer's change made meanwhile is lost.
+// edit runs with the lock held and must not write the file itself. Throws FileError.
+void UpdateIniFile(const QString& iniPath, const std::function<bool(IniFile&)>& edit);
 
 void WriteIniString(const QString& iniPath, const QString& section, const QString& key,
                     const QString& value);

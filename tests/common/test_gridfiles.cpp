@@ -1,3 +1,4 @@
+#include "common/atomicfile.h"
 #include "common/fileerror.h"
 #include "common/gridfiles.h"
 #include "common/gridfixtures.h"
@@ -424,8 +425,11 @@ private slots:
             }
         }
         QCOMPARE(readBytes(file), old);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{QFileInfo(file).fileName()});
+        // No temporary file is left; an INI file keeps the companion that carries its lock.
+        QStringList expected{QFileInfo(file).fileName()};
+        if (ini)
+            expected << QFileInfo(FileUpdateLock::lockPath(file)).fileName();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), expected);
     }
 
     void rewriteKeepsPermissionsAndFollowsSymlink() {
@@ -438,6 +442,8 @@ private slots:
         WriteIniString(link, "A", "k", "2");
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(ReadIniString(real, "a", "K"), QStringLiteral("2"));
+        // Writers through the link and through the file's own name take one lock.
+        QCOMPARE(FileUpdateLock::lockPath(link), real + QStringLiteral(".lock"));
         const QFile::Permissions perms = QFile::permissions(real);
         QVERIFY(perms & QFile::WriteOwner);
         QVERIFY(!(perms & (QFile::ReadGroup | QFile::ReadOther)));
