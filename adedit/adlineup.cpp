@@ -104,14 +104,21 @@ bool IsCanonicalTime(const QString& text) {
     return re.match(text).hasMatch();
 }
 
+int AdListEnd(const GridTable& adList) {
+    for (int row = 1; row < adList.rowCount(); ++row) {
+        if (adList.cell(1, row).isEmpty())
+            return row;
+    }
+    return adList.rowCount();
+}
+
 AdWorkingList BuildWorkingList(const GridTable& adList, GridTable* slotTable) {
     AdWorkingList list;
     QSet<QString> placed;  // file key + slot number already in the list
     int counts[kAdSlotCount + 1] = {};
-    for (int row = 1; row < adList.rowCount(); ++row) {
+    const int end = AdListEnd(adList);
+    for (int row = 1; row < end; ++row) {
         const QString file = adList.cell(1, row);
-        if (file.trimmed().isEmpty())
-            continue;
         const QString key = AdFileKey(file);
         const QString weekdays = adList.cell(7, row);
         const quint8 mask = WeekdayMaskOf(weekdays);

@@ -51,11 +51,15 @@ struct AdLineUp {
     bool isEmpty() const { return entries.isEmpty(); }
 };
 
-// Builds the working list from the ad list grid (rows 1..last, in order; within an ad, its slot
-// list order). Rows without a file name carry no ad and are passed over. A file that an earlier
-// row already placed in a slot is not placed there again, so a duplicated row cannot make an ad
-// play twice in one slot. When slotTable is given, its column 2 (the 广告 count) is rewritten:
-// the number of entries per slot, empty for none.
+// The row that ends the working list: the first data row whose file cell is empty (the ads below
+// it are parked: kept in the table, never played); rowCount() when every row holds a file.
+int AdListEnd(const GridTable& adList);
+
+// Builds the working list from the ad list grid (rows 1 .. AdListEnd() - 1, in order; within an
+// ad, its slot list order). A file that an earlier row already placed in a slot is not placed
+// there again, so a duplicated row cannot make an ad play twice in one slot. When slotTable is
+// given, its column 2 (the 广告 count) is rewritten: the number of entries per slot, empty for
+// none.
 AdWorkingList BuildWorkingList(const GridTable& adList, GridTable* slotTable = nullptr);
 
 // The line-up of slot 1..192 (any other slot gives an empty line-up).

@@ -110,80 +110,45 @@ bool RowIsBlank(const GridTable& grid, int row) {
     return true;
 }
 
-void CheckAdRow(GridTable& adList, int row, bool repair, Reporter& report) {
+// Reports what in an ad row keeps it (or some of its slots or days) off the air. The row stays
+// as read: a guess at what the operator meant would put ads on air that were never meant to be.
+void CheckAdRow(const GridTable& adList, int row, Reporter& report) {
     const QString prefix = RowPrefix(row);
 
     const QString level = adList.cell(kAdColLevel, row);
     if (AdLevelIndex(level) < 0) {
-        const QString upper = level.trimmed().toUpper();
-        QString fixed = level;
-        if (repair)
-            fixed = AdLevelIndex(upper) >= 0 ? upper : kAdDefaultLevel;
-        adList.setCell(kAdColLevel, row, fixed);
-        report.add(
-            row, kAdColLevel, level, fixed,
-            repair ? prefix + QStringLiteral("级别%1不是A到G，已改为%2").arg(Quoted(level), fixed)
-                   : prefix + QStringLiteral("级别%1不是A到G，该广告不播出").arg(Quoted(level)));
+        report.add(row, kAdColLevel, level, level,
+                   prefix + QStringLiteral("级别%1不是A到G，该广告不播出").arg(Quoted(level)));
     }
 
     const QString slotText = adList.cell(kAdColSlots, row);
     const QString canonicalSlots = CanonicalSlotList(slotText);
     if (slotText != canonicalSlots) {
-        const QString fixed = repair ? canonicalSlots : slotText;
-        adList.setCell(kAdColSlots, row, fixed);
-        report.add(row, kAdColSlots, slotText, fixed,
-                   repair ? prefix + QStringLiteral("广告时段%1已整理为%2")
-                                         .arg(Quoted(slotText), Quoted(canonicalSlots))
-                          : prefix + QStringLiteral("广告时段%1中只有%2有效")
-                                         .arg(Quoted(slotText), Quoted(canonicalSlots)));
+        report.add(row, kAdColSlots, slotText, slotText,
+                   prefix + QStringLiteral("广告时段%1中只有%2有效")
+                                .arg(Quoted(slotText), Quoted(canonicalSlots)));
     }
 
     const QString weekdays = adList.cell(kAdColWeekdays, row);
+    const quint8 mask = WeekdayMaskOf(weekdays);
     if (weekdays.trimmed().isEmpty()) {
         // Unticking every weekday box stores an empty list: the ad is kept but never due.
         report.add(row, kAdColWeekdays, weekdays, weekdays,
                    prefix + QStringLiteral("播出星期为空，该广告不播出"));
-    } else {
-        const quint8 mask = WeekdayMaskOf(weekdays);
-        const QString canonical = mask ? WeekdayListOf(mask) : kAdAllWeekdays;
-        if (weekdays != canonical) {
-            const QString fixed = repair ? canonical : weekdays;
-            adList.setCell(kAdColWeekdays, row, fixed);
-            QString message;
-            if (!mask) {
-                message =
-                    repair
-                        ? prefix +
-                              QStringLiteral("播出星期%1无效，已改为每天").arg(Quoted(weekdays))
-                        : prefix +
-                              QStringLiteral("播出星期%1无效，该广告不播出").arg(Quoted(weekdays));
-            } else {
-                message = repair ? prefix + QStringLiteral("播出星期%1已整理为%2")
-                                                .arg(Quoted(weekdays), Quoted(canonical))
-                                 : prefix + QStringLiteral("播出星期%1中只有%2有效")
-                                                .arg(Quoted(weekdays), Quoted(canonical));
-            }
-            report.add(row, kAdColWeekdays, weekdays, fixed, message);
-        }
+    } else if (!mask) {
+        report.add(row, kAdColWeekdays, weekdays, weekdays,
+                   prefix + QStringLiteral("播出星期%1无效，该广告不播出").arg(Quoted(weekdays)));
+    } else if (weekdays != WeekdayListOf(mask)) {
+        report.add(row, kAdColWeekdays, weekdays, weekdays,
+                   prefix + QStringLiteral("播出星期%1中只有%2有效")
+                                .arg(Quoted(weekdays), Quoted(WeekdayListOf(mask))));
     }
 
     const QString endDate = adList.cell(kAdColEndDate, row);
-    if (!endDate.trimmed().isEmpty()) {
-        const QDate end = AdEndDate(endDate);
-        if (!end.isValid()) {
-            // No date is made up for an advertiser's contract: the operator fixes it.
-            report.add(row, kAdColEndDate, endDate, endDate,
-                       prefix + QStringLiteral("终止日期%1不是日期").arg(Quoted(endDate)));
-        } else {
-            const QString canonical = DateText(end);
-            if (canonical != endDate && repair) {
-                adList.setCell(kAdColEndDate, row, canonical);
-                report.add(
-                    row, kAdColEndDate, endDate, canonical,
-                    prefix +
-                        QStringLiteral("终止日期%1已改写为%2").arg(Quoted(endDate), canonical));
-            }
-        }
+    if (!endDate.trimmed().isEmpty() && !AdEndDate(endDate).isValid()) {
+        // No date is made up for an advertiser's contract: the operator fixes it.
+        report.add(row, kAdColEndDate, endDate, endDate,
+                   prefix + QStringLiteral("终止日期%1不是日期").arg(Quoted(endDate)));
     }
 
     const QString duration = adList.cell(kAdColDuration, row);
@@ -324,9 +289,8 @@ QList<int> AdTables::duplicateRows() const {
     return rows;
 }
 
-void ApplyAdListDefaults(GridTable& adList, AdReader reader, AdCorrections* corrections) {
+void ApplyAdListDefaults(GridTable& adList, AdCorrections* corrections) {
     Reporter report(corrections, AdCorrection::Table::AdList);
-    const bool repair = reader == AdReader::Editor;
 
     if (adList.colCount() > kAdListColumns) {
         report.add(0, kAdListColumns, {}, {},
@@ -338,30 +302,16 @@ void ApplyAdListDefaults(GridTable& adList, AdReader reader, AdCorrections* corr
     if (adList.rowCount() < 2)
         adList.setRowCount(2);
 
-    if (repair) {
-        // A row without a file carries no ad; the editor drops it so that the stored list holds
-        // only ads. Rows that held other texts are reported, as they are lost on saving.
-        QList<QStringList> kept;
-        for (int r = 1; r < adList.rowCount(); ++r) {
-            if (!adList.cell(kAdColFile, r).trimmed().isEmpty()) {
-                kept.append(adList.row(r));
-            } else if (!RowIsBlank(adList, r)) {
-                report.add(r, kAdColFile, adList.row(r).join(QStringLiteral("^^")), {},
-                           RowPrefix(r) + QStringLiteral("没有广告文件名，已删除该行"));
-            }
-        }
-        adList.setRowCount(qMax(2, static_cast<int>(kept.size()) + 1));
-        adList.clearRow(1);
-        for (int i = 0; i < kept.size(); ++i)
-            adList.setRow(i + 1, kept[i]);
-    }
-
+    const int end = AdListEnd(adList);
     QHash<QString, int> firstRowOf;
-    for (int r = 1; r < adList.rowCount(); ++r) {
+    for (int r = 1; r < end; ++r) {
         const QString file = adList.cell(kAdColFile, r);
-        if (file.trimmed().isEmpty())
+        if (file.trimmed().isEmpty()) {
+            report.add(r, kAdColFile, file, file,
+                       RowPrefix(r) + QStringLiteral("广告文件名只有空格，该行不能播出"));
             continue;
-        CheckAdRow(adList, r, repair, report);
+        }
+        CheckAdRow(adList, r, report);
         const QString key = AdFileKey(file);
         if (const auto it = firstRowOf.constFind(key); it != firstRowOf.constEnd()) {
             report.add(
@@ -371,6 +321,19 @@ void ApplyAdListDefaults(GridTable& adList, AdReader reader, AdCorrections* corr
         } else {
             firstRowOf.insert(key, r);
         }
+    }
+
+    // Stations park ads below a blank row; they stay in the table but never play.
+    int parked = 0;
+    for (int r = end + 1; r < adList.rowCount(); ++r) {
+        if (!RowIsBlank(adList, r))
+            ++parked;
+    }
+    if (parked > 0) {
+        report.add(
+            end, kAdColFile, {}, {},
+            RowPrefix(end) +
+                QStringLiteral("没有广告文件名，广告表到此为止，以下%1行不播出").arg(parked));
     }
 
     NumberRows(adList, kAdColNumber, 1, u' ', kNumberWidth);
@@ -483,7 +446,7 @@ AdTables LoadAdTables(const QString& stationDir, int channel, AdReader reader,
         c.message = QStringLiteral("%1中有%2处无效字符").arg(AdListFileName(channel)).arg(badList);
         corrections->append(c);
     }
-    ApplyAdListDefaults(list, reader, corrections);
+    ApplyAdListDefaults(list, corrections);
     tables.adList = list;
 
     const QString slotPath = AdSlotPath(stationDir, channel);

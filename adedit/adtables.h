@@ -4,9 +4,10 @@
 // 192 slots with a start time and a timed mark), loaded with their defaults, checked, saved and
 // turned into the working list and slot line-ups.
 //
-// Two readers load them: the ad editor, which repairs what it finds wrong so that the next save
-// stores sound tables, and the playout program (its ad viewer and the ad merge), which plays what
-// the files say and only leaves unusable entries out of the line-ups. Both report what they found.
+// Two readers load them: the ad editor and the playout program (its ad viewer and the ad merge).
+// Both take the ad list as it is stored: a row that cannot play (a level other than A to G, no
+// weekday, ads parked below a row without a file) is reported and never played, never turned into
+// an ad that plays. They differ only in the defaults of the slot table. Loading never writes.
 //
 // Plain data: no widgets, no signals. Not thread-safe; owned and used by one thread.
 
@@ -64,19 +65,20 @@ QString AdSlotPath(const QString& stationDir, int channel);
 
 // Who loads the tables decides the defaults.
 enum class AdReader {
-    Editor,   // repairs the tables; empty slot times get the quarter-hour grid, timed on the
-              // hour and half hour
-    Playout,  // changes nothing that was read; a missing slot table gets the quarter-hour
-              // grid with one timed slot per hour at half past
+    Editor,   // slot table: empty or malformed slot times get the quarter-hour grid, timed on
+              // the hour and half hour
+    Playout,  // slot table: changes nothing that was read; a missing slot table gets the
+              // quarter-hour grid with one timed slot per hour at half past
 };
 
-// One finding of the loader: what was wrong, where, and (when the reader repaired it) the value
-// it now holds. `before == after` means reported but left as read.
+// One finding of the loader: what was wrong, where, and (when the reader repaired a slot table
+// cell) the value it now holds. `before == after` means reported but left as read, as every
+// finding in the ad list is.
 struct AdCorrection {
     enum class Table { AdList, SlotTable };
     Table table = Table::AdList;
-    // Grid row (ad row or slot number) as the loaded table holds it; a row the editor dropped is
-    // named by its place in the file. 0 for the whole table.
+    // Grid row (ad row or slot number), the same in the loaded table and in the file; 0 for the
+    // whole table.
     int row = 0;
     int column = -1;  // -1 for the whole row or table
     QString before;
@@ -122,16 +124,17 @@ public:
 };
 
 // Loads channel n's tables from the station folder with the reader's defaults; findings go to
-// `corrections` when given. A missing file gives the empty table; an unreadable one throws
-// FileError. The working list and counts are built; the plays column stays as read (the
-// editor marks the selected ad's slots with markSlotsOfAd).
+// `corrections` when given, for the caller to log or show. A missing file gives the empty table;
+// an unreadable one throws FileError. The working list and counts are built; the plays column
+// stays as read (the editor marks the selected ad's slots with markSlotsOfAd). The ad list's
+// cells stay as read, so saving what was loaded stores the same ads.
 AdTables LoadAdTables(const QString& stationDir, int channel, AdReader reader,
                       AdCorrections* corrections = nullptr);
 
 // The load steps without the disk, for tables already read into grids (row 0 ignored): sets the
 // columns, rows, numbers, defaults and captions. `fileFound` tells whether the slot table file
 // existed. Exposed for tests and fuzzing.
-void ApplyAdListDefaults(GridTable& adList, AdReader reader, AdCorrections* corrections);
+void ApplyAdListDefaults(GridTable& adList, AdCorrections* corrections);
 void ApplyAdSlotDefaults(GridTable& slotTable, bool fileFound, AdReader reader,
                          AdCorrections* corrections);
 

@@ -130,9 +130,9 @@ private slots:
         QTest::newRow("last slot 192 is a slot")
             << QStringList{row("late", "192,", "A")} << 192 << 0 << QDate() << QStringList{"late"}
             << "00:00:30";
-        QTest::newRow("a row without a file does not hide the ads below it")
-            << QStringList{row("first", "5,", "A"), row("", "5,", "A"), row("below", "5,", "A")}
-            << 5 << 0 << QDate() << QStringList{"first", "below"} << "00:01:00";
+        QTest::newRow("a row without a file ends the list: the ads below it never air")
+            << QStringList{row("first", "5,", "B"), row("", "5,", "A"), row("below", "5,", "A")}
+            << 5 << 0 << QDate() << QStringList{"first"} << "00:00:30";
         QTest::newRow("duplicated file plays once in a slot, at its first row")
             << QStringList{row("d:\\ads\\x.mp3", "5,", "B"), row("y", "5,", "A"),
                            row("D:/ADS/X.MP3", "5,6,", "A"), row("z", "5,5,", "C")}

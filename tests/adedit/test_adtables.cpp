@@ -1,9 +1,10 @@
 // The ad list and ad slot table files: missing files, a save/load round trip with GBK texts and
-// the "[√]" mark, the defaults and repairs both readers apply to damaged files, and the editor's
-// row operations.
+// the "[√]" mark, what airs from a damaged ad list, the slot table defaults of both readers, and
+// the editor's row operations.
 
 #include "adedit/adtables.h"
 #include "common/fileerror.h"
+#include "common/gridfiles.h"
 #include "common/textcodec.h"
 
 #include <QDir>
@@ -162,10 +163,105 @@ private slots:
                  QStringList{QStringLiteral("节目广告1.JGG")});
     }
 
-    // A hand-made damaged channel: what each reader puts in each cell.
-    void damagedFile_data() {
+    // What airs from a stored ad list, with either reader: exactly the rows the stored cells make
+    // playable. A row that cannot play is reported, never turned into one that plays, and the
+    // file is neither rewritten by loading nor changed by saving what was loaded.
+    void adListAirsExactlyAsStored_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("airs");         // line-up of slot 5 on a Tuesday
+        QTest::addColumn<QList<int>>("reportedRows");  // ad list rows with a finding
+
+        const auto ad = [](const QString& file, const QString& level,
+                           const QString& weekdays = kAdAllWeekdays,
+                           const QString& slotList = QStringLiteral("5,")) {
+            return QStringLiteral("^^%1^^00:00:10^^2030-01-01^^^^%2^^%3^^%4^^")
+                .arg(file, slotList, level, weekdays);
+        };
+        const QString parkingRow =
+            QStringLiteral("^^^^00:00:10^^2030-01-01^^某公司^^5,^^A^^1,2,^^");
+
+        QTest::newRow("blank file row ends the list: ads below it never air")
+            << QStringList{ad("x.mp3", "B"), parkingRow, ad("y.mp3", "A")} << QStringList{"x.mp3"}
+            << QList<int>{2};
+        QTest::newRow("empty row ends the list as well")
+            << QStringList{ad("x.mp3", "B"), "^^^^^^^^^^^^^^^^", ad("y.mp3", "A"), ad("z.mp3", "A")}
+            << QStringList{"x.mp3"} << QList<int>{2};
+        QTest::newRow("list starting with a blank file row airs nothing")
+            << QStringList{parkingRow, ad("y.mp3", "A")} << QStringList{} << QList<int>{1};
+        QTest::newRow("empty last row is no finding")
+            << QStringList{ad("x.mp3", "B"), "^^^^^^^^^^^^^^^^"} << QStringList{"x.mp3"}
+            << QList<int>{};
+        QTest::newRow("level H never airs and is reported")
+            << QStringList{ad("h.mp3", "H"), ad("ok.mp3", "C")} << QStringList{"ok.mp3"}
+            << QList<int>{1};
+        QTest::newRow("lower-case level b never airs and is reported")
+            << QStringList{ad("ok.mp3", "C"), ad("b.mp3", "b")} << QStringList{"ok.mp3"}
+            << QList<int>{2};
+        QTest::newRow("empty level never airs and is reported")
+            << QStringList{ad("none.mp3", "")} << QStringList{} << QList<int>{1};
+        QTest::newRow("empty weekday list never airs and is reported")
+            << QStringList{ad("noday.mp3", "A", ""), ad("ok.mp3", "C")} << QStringList{"ok.mp3"}
+            << QList<int>{1};
+        QTest::newRow("weekday list naming no day never airs and is reported")
+            << QStringList{ad("bad.mp3", "A", "0,8,")} << QStringList{} << QList<int>{1};
+        QTest::newRow("row of seven cells has no weekday, never airs and is reported")
+            << QStringList{"^^short.mp3^^00:00:10^^2030-01-01^^^^5,^^A^^"} << QStringList{}
+            << QList<int>{1};
+        QTest::newRow("slot list with bad pieces airs in its valid slots, reported")
+            << QStringList{ad("b.mp3", "A", kAdAllWeekdays, "5,0,x,200,3,5,")}
+            << QStringList{"b.mp3"} << QList<int>{1};
+        QTest::newRow("duplicated file airs once, at its first row, and is reported")
+            << QStringList{ad("d:\\ads\\a.mp3", "B"), ad("D:/ADS/A.MP3", "A")}
+            << QStringList{"d:\\ads\\a.mp3"} << QList<int>{2};
+        QTest::newRow("sound rows air and report nothing")
+            << QStringList{ad("x.mp3", "B"), ad("y.mp3", "A", "2,")}
+            << QStringList{"y.mp3", "x.mp3"} << QList<int>{};
+    }
+    void adListAirsExactlyAsStored() {
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, airs);
+        QFETCH(QList<int>, reportedRows);
+
+        for (const AdReader reader : {AdReader::Editor, AdReader::Playout}) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(AdListFileName(6));
+            WriteGbkLines(path, lines);
+            const QByteArray stored = ReadBytes(path);
+
+            AdCorrections found;
+            const AdTables t = LoadAdTables(dir.path(), 6, reader, &found);
+            QStringList files;
+            for (const AdEntry& e : t.lineUp(5, AdLineUpFilter::ForDay(QDate(2026, 3, 10))).entries)
+                files << e.file;
+            QCOMPARE(files, airs);
+            QList<int> rows;
+            for (const AdCorrection& c : found) {
+                if (c.table == AdCorrection::Table::AdList && c.row > 0 && !rows.contains(c.row))
+                    rows << c.row;
+                QVERIFY2(!c.changed() || c.table == AdCorrection::Table::SlotTable,
+                         qPrintable(c.message));
+            }
+            QCOMPARE(rows, reportedRows);
+            QCOMPARE(ReadBytes(path), stored);
+
+            // Every stored cell but the running number is loaded, and saved again, as stored.
+            SaveAdList(t, dir.path(), 6);
+            GridTable saved(kAdListColumns, 2);
+            LoadGridFromText(saved, path);
+            QCOMPARE(saved.rowCount(), int(lines.size()) + 1);
+            for (int r = 1; r <= lines.size(); ++r) {
+                const QStringList cells = lines[r - 1].split(QStringLiteral("^^"));
+                for (int c = 1; c < kAdListColumns; ++c) {
+                    QCOMPARE(t.adList.cell(c, r), cells.value(c));
+                    QCOMPARE(saved.cell(c, r), cells.value(c));
+                }
+            }
+        }
+    }
+
+    // A hand-made damaged slot table: what each reader puts in each cell.
+    void damagedSlotTable_data() {
         QTest::addColumn<AdReader>("reader");
-        QTest::addColumn<bool>("slotTable");
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("expected");
@@ -173,57 +269,27 @@ private slots:
 
         const auto E = AdReader::Editor;
         const auto P = AdReader::Playout;
-        // Ad rows as read: 1 level H, 2 level b + bad slots, 3 no file, 4 weekdays 0,8,
-        // 5 duplicate of 1 + end date not a date, 6 seven cells only.
-        QTest::newRow("editor: level H gets the default B") << E << false << 1 << 6 << "B" << true;
-        QTest::newRow("playout: level H kept as read") << P << false << 1 << 6 << "H" << true;
-        QTest::newRow("editor: lower-case level b becomes B")
-            << E << false << 2 << 6 << "B" << true;
-        QTest::newRow("editor: slot list keeps valid slots ascending once")
-            << E << false << 2 << 5 << "3,5," << true;
-        QTest::newRow("playout: slot list kept as read")
-            << P << false << 2 << 5 << "5,0,x,200,3,5," << true;
-        QTest::newRow("editor: row without a file is dropped, the next moves up")
-            << E << false << 3 << 1 << "c.mp3" << true;
-        QTest::newRow("playout: row without a file stays") << P << false << 3 << 1 << "" << false;
-        QTest::newRow("editor: weekdays 0,8, become every day")
-            << E << false << 3 << 7 << kAdAllWeekdays << true;
-        QTest::newRow("playout: weekdays 0,8, kept") << P << false << 4 << 7 << "0,8," << true;
-        QTest::newRow("editor: end date not a date is kept for the operator")
-            << E << false << 4 << 3 << "2026-13-45" << true;
-        QTest::newRow("editor: duplicate file row kept and reported")
-            << E << false << 4 << 1 << "A.MP3" << true;
-        QTest::newRow("editor: row of seven cells gets an empty weekday list, reported")
-            << E << false << 5 << 7 << "" << true;
-        QTest::newRow("editor: short end date written in full")
-            << E << false << 5 << 3 << "2026-03-05" << true;
-        QTest::newRow("renumbered after dropping a row") << E << false << 5 << 0 << "   5" << false;
-
         // Slot rows as read: 1 fine, 2 no time, 3 timed mark "x", 4 time 8:00, 5 time "abc";
         // the file has only 5 rows.
         QTest::newRow("editor: slot without a time gets its default")
-            << E << true << 2 << 4 << "00:15:00" << true;
+            << E << 2 << 4 << "00:15:00" << true;
         QTest::newRow("playout: slot without a time gets its default")
-            << P << true << 2 << 4 << "00:15:00" << true;
-        QTest::newRow("editor: timed mark that is not [√] is cleared")
-            << E << true << 3 << 3 << "" << true;
-        QTest::newRow("playout: timed mark x kept") << P << true << 3 << 3 << "x" << true;
-        QTest::newRow("editor: time 8:00 normalised") << E << true << 4 << 4 << "08:00:00" << true;
-        QTest::newRow("playout: time 8:00 kept") << P << true << 4 << 4 << "8:00" << true;
+            << P << 2 << 4 << "00:15:00" << true;
+        QTest::newRow("editor: timed mark that is not [√] is cleared") << E << 3 << 3 << "" << true;
+        QTest::newRow("playout: timed mark x kept") << P << 3 << 3 << "x" << true;
+        QTest::newRow("editor: time 8:00 normalised") << E << 4 << 4 << "08:00:00" << true;
+        QTest::newRow("playout: time 8:00 kept") << P << 4 << 4 << "8:00" << true;
         QTest::newRow("editor: time of letters gets the default")
-            << E << true << 5 << 4 << "01:00:00" << true;
-        QTest::newRow("stale 广告 count replaced") << P << true << 1 << 2 << "1" << false;
-        QTest::newRow("editor: padded row timed on the hour")
-            << E << true << 9 << 3 << kAdMark << false;
+            << E << 5 << 4 << "01:00:00" << true;
+        QTest::newRow("stale 广告 count replaced") << P << 1 << 2 << "1" << false;
+        QTest::newRow("editor: padded row timed on the hour") << E << 9 << 3 << kAdMark << false;
         QTest::newRow("playout: padded row untimed off the half hour")
-            << P << true << 9 << 3 << "" << false;
-        QTest::newRow("playout: padded row timed at half past")
-            << P << true << 11 << 3 << kAdMark << false;
-        QTest::newRow("padded row gets its time") << P << true << 192 << 4 << "47:45:00" << false;
+            << P << 9 << 3 << "" << false;
+        QTest::newRow("playout: padded row timed at half past") << P << 11 << 3 << kAdMark << false;
+        QTest::newRow("padded row gets its time") << P << 192 << 4 << "47:45:00" << false;
     }
-    void damagedFile() {
+    void damagedSlotTable() {
         QFETCH(AdReader, reader);
-        QFETCH(bool, slotTable);
         QFETCH(int, row);
         QFETCH(int, column);
         QFETCH(QString, expected);
@@ -231,21 +297,14 @@ private slots:
 
         QTemporaryDir dir;
         WriteGbkLines(dir.filePath(AdListFileName(6)),
-                      {"1^^a.mp3^^00:00:10^^2030-01-01^^^^1,^^H^^1,2,3,4,5,6,7,^^",
-                       "2^^b.mp3^^00:00:10^^2030-01-01^^^^5,0,x,200,3,5,^^b^^1,^^",
-                       "3^^^^00:00:10^^2030-01-01^^某公司^^2,^^A^^1,^^",
-                       "4^^c.mp3^^00:00:10^^2030-01-01^^^^2,^^A^^0,8,^^",
-                       "5^^A.MP3^^00:00:10^^2026-13-45^^^^2,^^A^^1,^^",
-                       "6^^d.mp3^^00:00:10^^2026-3-5^^^^2,^^A^^"});
+                      {"1^^a.mp3^^00:00:10^^2030-01-01^^^^1,^^H^^1,2,3,4,5,6,7,^^"});
         WriteGbkLines(dir.filePath(AdSlotFileName(6)),
                       {"   1^^^^99^^" + kAdMark + "^^00:00:00^^", "   2^^^^^^^^^^",
                        "   3^^^^^^x^^00:30:00^^", "   4^^^^^^^^8:00^^", "   5^^^^^^^^abc^^"});
         AdCorrections found;
         const AdTables t = LoadAdTables(dir.path(), 6, reader, &found);
-        const GridTable& grid = slotTable ? t.slotTable : t.adList;
-        QCOMPARE(grid.cell(column, row), expected);
-        const auto table = slotTable ? AdCorrection::Table::SlotTable : AdCorrection::Table::AdList;
-        QCOMPARE(HasCorrection(found, table, row, column), reported);
+        QCOMPARE(t.slotTable.cell(column, row), expected);
+        QCOMPARE(HasCorrection(found, AdCorrection::Table::SlotTable, row, column), reported);
         QCOMPARE(t.slotTable.rowCount(), kAdSlotCount + 1);
     }
 
@@ -259,14 +318,16 @@ private slots:
         QFETCH(AdReader, reader);
         QTemporaryDir dir;
         WriteGbkLines(dir.filePath(AdListFileName(1)),
-                      {"^^x.mp3^^00:00:10^^^^^^1,1,2,^^A^^1,2,3,4,5,6,7,^^", "^^^^^^^^^^^^^^^^",
+                      {"^^x.mp3^^00:00:10^^^^^^1,1,2,^^A^^1,2,3,4,5,6,7,^^",
                        "^^y.mp3^^00:00:20^^^^^^2,^^C^^1,2,3,4,5,6,7,^^",
-                       "^^X.mp3^^00:00:10^^^^^^2,3,^^A^^1,2,3,4,5,6,7,^^"});
+                       "^^X.mp3^^00:00:10^^^^^^2,3,^^A^^1,2,3,4,5,6,7,^^", "^^^^^^^^^^^^^^^^",
+                       "^^w.mp3^^00:00:20^^^^^^2,^^C^^1,2,3,4,5,6,7,^^"});
         const AdTables t = LoadAdTables(dir.path(), 1, reader);
         for (int k = 1; k <= kAdSlotCount; ++k) {
             const int count = t.slotTable.cell(kSlotColAds, k).toInt();
             QCOMPARE(t.lineUp(k).entries.size(), count);
         }
+        QCOMPARE(t.slotTable.cell(kSlotColAds, 1), QStringLiteral("1"));
         QCOMPARE(t.slotTable.cell(kSlotColAds, 2), QStringLiteral("2"));
         QCOMPARE(t.lineUp(2).totalText(), QStringLiteral("00:00:30"));
         QCOMPARE(t.lineUp(3).entries.value(0).file, QStringLiteral("X.mp3"));

@@ -102,15 +102,20 @@ private slots:
         QTemporaryDir dir;
         WriteChannel3(dir.path());
         WriteGbkLines(dir.filePath(QStringLiteral("节目广告1.jgg")),
-                      {"   1^^a.mp3^^00:00:10^^2030-01-01^^^^2,^^H^^1,^^"});
+                      {"   1^^a.mp3^^00:00:10^^2030-01-01^^^^2,^^H^^1,^^", "   2^^^^^^^^^^^^^^^^",
+                       "   3^^b.mp3^^00:00:10^^2030-01-01^^^^2,^^A^^1,^^"});
         TFrmGGJM viewer(dir.path(), 3, dir.filePath(QStringLiteral("Kavro.INI")));
         QVERIFY(viewer.corrections().size() == 1);  // only the missing slot table
         viewer.LoadChannel(1);
         QCOMPARE(viewer.findChild<QLabel*>("lbChannel")->text(),
                  QStringLiteral("频道【1】广告安排"));
         viewer.ShowSlot(2);
-        QVERIFY(viewer.lineUpGrid().cell(0, 1).isEmpty());  // level H never plays
-        QVERIFY(viewer.findChild<QLabel*>("lbProblems")->toolTip().contains("H"));
+        // Level H never plays, nor does the ad parked below the blank row; both are shown.
+        QVERIFY(viewer.lineUpGrid().cell(0, 1).isEmpty());
+        const QString problems = viewer.findChild<QLabel*>("lbProblems")->toolTip();
+        QVERIFY(problems.contains("H"));
+        QVERIFY2(problems.contains(QStringLiteral("第2行")), qPrintable(problems));
+        QCOMPARE(viewer.findChild<QTableView*>("sgAdList")->model()->rowCount(), 3);
     }
 
     void windowPlaceIsKeptInTheSettingsFile() {
