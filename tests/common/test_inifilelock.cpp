@@ -96,8 +96,20 @@ private slots:
         b.write("go\n");
         QVERIFY(a.waitForBytesWritten());
         QVERIFY(b.waitForBytesWritten());
-        QVERIFY(a.waitForFinished(120000));
-        QVERIFY(b.waitForFinished(120000));
+        // Readers take no lock: while the writers rename new files over the old, every read
+        // still finds the file whole.
+        const auto running = [](QProcess& p) {
+            p.waitForFinished(0);  // takes note of an exit without waiting
+            return p.state() != QProcess::NotRunning;
+        };
+        for (int reads = 0; reads < 200 && (running(a) || running(b)); ++reads) {
+            QCOMPARE(ReadIniString(ini, QStringLiteral("LoadSet"), QStringLiteral("LoadTime")),
+                     QStringLiteral("05:00:00"));
+        }
+        for (QProcess* p : {&a, &b}) {
+            if (p->state() != QProcess::NotRunning)
+                QVERIFY(p->waitForFinished(120000));
+        }
         QVERIFY2(a.exitStatus() == QProcess::NormalExit && a.exitCode() == 0,
                  a.readAllStandardError().constData());
         QVERIFY2(b.exitStatus() == QProcess::NormalExit && b.exitCode() == 0,
