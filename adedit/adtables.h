@@ -67,7 +67,8 @@ QString AdSlotPath(const QString& stationDir, int channel);
 enum class AdReader {
     Editor,   // slot table: empty or malformed slot times get the quarter-hour grid, timed on
               // the hour and half hour
-    Playout,  // slot table: changes nothing that was read; a missing slot table gets the
+    Playout,  // slot table: keeps what was read, except that a slot without a time gets its
+              // default time; slots the file lacks (all, when it is missing) get the
               // quarter-hour grid with one timed slot per hour at half past
 };
 
