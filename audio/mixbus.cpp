@@ -188,6 +188,10 @@ void TChannelVoice::mixInto(float* out, int frames) {
         m_useResampler = true;
     const float gl = m_gainLeft.load(std::memory_order_relaxed);
     const float gr = m_gainRight.load(std::memory_order_relaxed);
+    if (m_startGain.exchange(false, std::memory_order_relaxed)) {
+        m_curLeft = gl;
+        m_curRight = gr;
+    }
     if (m_useResampler && s) {
         if (rate != m_appliedRate) {
             soxr_set_io_ratio(s, double(rate) / double(m_deviceRate), 0);

@@ -58,7 +58,13 @@ public:
     std::uint64_t writeTotal() const { return m_writeTotal.load(std::memory_order_relaxed); }
     // Publishes bytes written into the ring up to `total` (release: the bytes come first).
     void publishWrite(std::uint64_t total) { m_writeTotal.store(total, std::memory_order_release); }
-    void setPlaying(bool on) { m_playing.store(on, std::memory_order_release); }
+    // A voice that starts (or resumes) plays at once at the gain it was given, rather than
+    // gliding to it from its last gain over the first block.
+    void setPlaying(bool on) {
+        if (on && !m_playing.load(std::memory_order_relaxed))
+            m_startGain.store(true, std::memory_order_relaxed);
+        m_playing.store(on, std::memory_order_release);
+    }
     bool playing() const { return m_playing.load(std::memory_order_acquire); }
     // Hundredths of a dB: volume -10000..0, pan -10000 (left) .. 10000 (right).
     void setVolumePan(int volume, int pan);
@@ -90,6 +96,7 @@ private:
     std::atomic<std::uint64_t> m_readTotal{0};
     std::atomic<std::uint64_t> m_writeTotal{0};
     std::atomic<bool> m_playing{false};
+    std::atomic<bool> m_startGain{true};  // the next block starts at the set gain, no glide
     std::atomic<float> m_gainLeft{1.0f};
     std::atomic<float> m_gainRight{1.0f};
     std::atomic<int> m_rate;

@@ -402,6 +402,38 @@ private slots:
         QVERIFY(!rig.ch->Fading());
     }
 
+    // A fade-in starts from the volume set before Play: the first block must not burst at the
+    // voice's previous (or initial, unattenuated) gain while it glides down.
+    void voiceStartsAtTheVolumeGivenBeforePlay_data() {
+        QTest::addColumn<bool>("replay");
+        QTest::newRow("new player starts at -50 dB, not full level") << false;
+        QTest::newRow("player stopped at full level restarts at -50 dB") << true;
+    }
+    void voiceStartsAtTheVolumeGivenBeforePlay() {
+        QFETCH(bool, replay);
+        Rig rig(outPath());
+        rig.ch->OpenFile(path("tone2.wav"));
+        if (replay) {
+            rig.ch->Play();
+            rig.run(300);
+            rig.ch->Stop();
+            rig.run(100);
+        }
+        rig.ch->SetVolume(-5000);
+        const std::int64_t start = rig.rendered();
+        rig.ch->Play();
+        rig.run(500);
+        const Wav w = rig.finish();
+        // The tone's own level is -6 dBFS; -50 dB below it the peak is about 52.
+        const double expected = dbOf(0.5) - 50;
+        int peak = 0;
+        for (std::int64_t i = start; i < start + kRate / 20; ++i)
+            peak = std::max({peak, std::abs(int(w.at(i, 0))), std::abs(int(w.at(i, 1)))});
+        QVERIFY2(dbOf(peak / 32768.0) < expected + 1, qPrintable(QString::number(peak)));
+        const double steady = dbOf(sineAmplitude(w, 0, start + kRate / 20, start + kRate / 4));
+        QVERIFY2(std::abs(steady - expected) < 0.5, qPrintable(QString::number(steady)));
+    }
+
     void startAndEndPosLimitTheRange() {
         QVERIFY(makeRamp(path("ramp3.wav"), 3.0));
         Rig rig(outPath());
