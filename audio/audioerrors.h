@@ -44,6 +44,14 @@ public:
     explicit EAbort(const QString& what) : std::runtime_error(what.toStdString()) {}
 };
 
+// An operation that could not take its player's lock in time (another thread held it, such as a
+// worker step stuck in a slow read) and was not carried out. An EAbort, so that the handlers that
+// already catch the silent abort catch it, but worth a line in the operation log.
+class EPlayerBusy : public EAbort {
+public:
+    explicit EPlayerBusy(const QString& what) : EAbort(what) {}
+};
+
 // A lost output device; carries the code of the failure (kept for callers that distinguish it).
 class EDirectXError : public std::runtime_error {
 public:

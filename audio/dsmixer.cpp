@@ -16,9 +16,17 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr auto kLockWait = 250ms;
+// What a reading operation waits for the lock: longer than a normal worker step, too short for a
+// display or a tick to stall on.
+constexpr auto kReadWait = 20ms;
 constexpr qint64 kReopenRetryMs = 1000;
 constexpr int kMinRate = 100;
 constexpr int kMaxRate = 200000;
+
+bool isNetworkAddress(const QString& name) {
+    return name.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           name.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -397,6 +405,10 @@ TcbDSMixerChannel::TcbDSMixerChannel(TcbDSMixer& mixer)
 TcbDSMixerChannel::~TcbDSMixerChannel() {
     m_mixer.removeChannel(this);
     m_worker->SetActive(false);
+    // A worker step stalled in a read must not hold up the main thread; the reader goes anyway.
+    m_discarding.store(true);
+    if (m_reader)
+        m_reader->Interrupt();
     {
         std::lock_guard g(m_lock);
         ReleaseBuffer();
@@ -405,11 +417,49 @@ TcbDSMixerChannel::~TcbDSMixerChannel() {
     m_worker.reset();
 }
 
-TcbDSMixerChannel::Lock TcbDSMixerChannel::lockFor250ms() {
+void TcbDSMixerChannel::throwBusy(const char* operation) const {
+    const QString text =
+        QStringLiteral("player busy: %1 of \"%2\" not done (its lock was held for 250 ms)")
+            .arg(QString::fromLatin1(operation), FileName());
+    qWarning("audio: %s", qPrintable(text));
+    throw EPlayerBusy(text);
+}
+
+TcbDSMixerChannel::Lock TcbDSMixerChannel::lockFor250ms(const char* operation) {
     Lock lock(m_lock, std::defer_lock);
     if (!lock.try_lock_for(kLockWait))
-        qWarning("audio: player %p busy for 250 ms; operation skipped", static_cast<void*>(this));
+        throwBusy(operation);
     return lock;
+}
+
+TcbDSMixerChannel::Lock TcbDSMixerChannel::lockToDiscardReader(const char* operation) {
+    Lock lock(m_lock, std::defer_lock);
+    if (lock.try_lock_for(kLockWait))
+        return lock;
+    // Only a network read stalls for long enough to get here, and only it can be interrupted.
+    // The reader is only replaced on this (the owner's) thread, so it may be reached here
+    // without the lock; Interrupt() is safe from any thread.
+    if (m_reader && isNetworkAddress(m_reader->FileName())) {
+        qWarning("audio: interrupting a stalled read of %s", qPrintable(FileName()));
+        m_discarding.store(true);
+        m_reader->Interrupt();
+        const bool got = lock.try_lock_for(kLockWait);
+        m_discarding.store(false);
+        if (got)
+            return lock;
+    }
+    throwBusy(operation);
+}
+
+TcbDSMixerChannel::Lock TcbDSMixerChannel::lockBriefly() {
+    Lock lock(m_lock, std::defer_lock);
+    (void)lock.try_lock_for(kReadWait);
+    return lock;
+}
+
+void TcbDSMixerChannel::SetFileName(const QString& name) {
+    std::lock_guard g(m_textMutex);
+    m_fileName = name;
 }
 
 void TcbDSMixerChannel::ResetFileSettings() {
@@ -419,42 +469,57 @@ void TcbDSMixerChannel::ResetFileSettings() {
     m_loop.store(false);
     m_startPos.store(0);
     m_endPos.store(0);
-    m_fileName.clear();
+    SetFileName(QString());
 }
 
-void TcbDSMixerChannel::OpenFile(const QString& fileName) {
-    Lock lock = lockFor250ms();
-    if (!lock)
-        return;
-    ReleaseBuffer();
-    m_reader.reset();
-    ResetFileSettings();
-    m_length.store(0);
-    m_format = TWaveFormat();
-    if (fileName.isEmpty())
-        return;
-    auto reader = std::make_unique<TcbAudioFileReader>(fileName, m_readerOptions);
-    const std::int64_t length = reader->Duration() / 10000;
+namespace {
+std::unique_ptr<TcbAudioFileReader> OpenPlayableReader(const QString& fileName,
+                                                       const TAudioReaderOptions& options) {
+    auto reader = std::make_unique<TcbAudioFileReader>(fileName, options);
     const TWaveFormat& f = reader->Format();
     // A live stream has no length and plays until the server stops sending.
-    if (length == 0 && !reader->IsLive())
+    if (reader->Duration() / 10000 == 0 && !reader->IsLive())
         throw EAudioError(QStringLiteral("Audio file is empty."));
     if (f.nChannels != 1 && f.nChannels != 2)
         throw EAudioError(QStringLiteral("Invalid number of channels."));
     if (f.wBitsPerSample != 8 && f.wBitsPerSample != 16)
         throw EAudioError(QStringLiteral("Invalid number of bits per sample."));
+    return reader;
+}
+}  // namespace
+
+void TcbDSMixerChannel::OpenFile(const QString& fileName) {
+    // Opened before the lock is taken: connecting to a slow server must not stall the worker of
+    // what plays now, nor anything else waiting for the lock.
+    std::unique_ptr<TcbAudioFileReader> reader;
+    std::exception_ptr failure;
+    if (!fileName.isEmpty()) {
+        try {
+            reader = OpenPlayableReader(fileName, m_readerOptions);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    Lock lock = lockToDiscardReader("OpenFile");
+    ReleaseBuffer();
+    m_reader.reset();
+    ResetFileSettings();
+    m_length.store(0);
+    m_format = TWaveFormat();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!reader)
+        return;
+    m_format = reader->Format();
+    m_length.store(int(std::min<std::int64_t>(reader->Duration() / 10000, INT32_MAX)));
     m_reader = std::move(reader);
-    m_format = f;
-    m_length.store(int(std::min<std::int64_t>(length, INT32_MAX)));
     SetStartPos(m_startPos.load());
     SetEndPos(m_endPos.load());
-    m_fileName = fileName;
+    SetFileName(fileName);
 }
 
 void TcbDSMixerChannel::CloseFile() {
-    Lock lock = lockFor250ms();
-    if (!lock)
-        return;
+    Lock lock = lockToDiscardReader("CloseFile");
     ReleaseBuffer();
     m_reader.reset();
     ResetFileSettings();
@@ -462,7 +527,7 @@ void TcbDSMixerChannel::CloseFile() {
 }
 
 QString TcbDSMixerChannel::FileName() const {
-    std::lock_guard g(const_cast<std::recursive_timed_mutex&>(m_lock));
+    std::lock_guard g(m_textMutex);
     return m_fileName;
 }
 
@@ -544,8 +609,8 @@ void TcbDSMixerChannel::StopLocked() {
 }
 
 void TcbDSMixerChannel::Play() {
-    Lock lock = lockFor250ms();
-    if (!lock || m_state.load() == csPlaying)
+    Lock lock = lockFor250ms("Play");
+    if (m_state.load() == csPlaying)
         return;
     CreateBuffer();
     m_mixer.EnsureOpen();
@@ -557,9 +622,7 @@ void TcbDSMixerChannel::Play() {
 }
 
 void TcbDSMixerChannel::Pause() {
-    Lock lock = lockFor250ms();
-    if (!lock)
-        return;
+    Lock lock = lockFor250ms("Pause");
     if (m_state.load() != csPlaying) {
         CreateBuffer();
         return;
@@ -571,16 +634,12 @@ void TcbDSMixerChannel::Pause() {
 }
 
 void TcbDSMixerChannel::Stop() {
-    Lock lock = lockFor250ms();
-    if (!lock)
-        return;
+    Lock lock = lockFor250ms("Stop");
     StopLocked();
 }
 
 void TcbDSMixerChannel::FadeTo(int durationMs, int target) {
-    Lock lock = lockFor250ms();
-    if (!lock)
-        return;
+    Lock lock = lockFor250ms("FadeTo");
     if (target > 0 || target < -10000 || std::uint32_t(durationMs) > 60000)
         throw EAbort(
             QStringLiteral("fade to %1 over %2 ms is out of range").arg(target).arg(durationMs));
@@ -595,33 +654,33 @@ void TcbDSMixerChannel::FadeTo(int durationMs, int target) {
 }
 
 int TcbDSMixerChannel::Position() {
-    Lock lock = lockFor250ms();
+    Lock lock = lockBriefly();
     if (!lock)
-        return 0;
+        return m_lastPosition.load();
+    int ms = 0;
     if (m_prefilled && m_voice) {
         const auto p = std::uint32_t(m_voice->readTotal() % m_bufferSize);
         // No slot for the cursor (cannot happen while the record covers the whole ring): the
         // reader's position is the nearest truth.
         const std::int64_t t = m_positions.TimeAt(p).value_or(m_reader->CurrentTime());
-        return int(t / 10000);
+        ms = int(t / 10000);
+    } else if (m_reader) {
+        ms = int(m_reader->CurrentTime() / 10000);
     }
-    if (m_reader)
-        return int(m_reader->CurrentTime() / 10000);
-    return 0;
+    m_lastPosition.store(ms);
+    return ms;
 }
 
 void TcbDSMixerChannel::SetPosition(int ms) {
-    Lock lock = lockFor250ms();
-    if (!lock || !m_reader)
+    Lock lock = lockFor250ms("SetPosition");
+    if (!m_reader)
         return;
     StopLocked();
     m_reader->Seek(std::int64_t(ms) * 10000);
 }
 
 void TcbDSMixerChannel::SetStartPos(int ms) {
-    Lock lock = lockFor250ms();
-    if (!lock)
-        return;
+    Lock lock = lockFor250ms("SetStartPos");
     if (!m_reader) {
         m_startPos.store(ms);
         return;
@@ -635,9 +694,7 @@ void TcbDSMixerChannel::SetStartPos(int ms) {
 }
 
 void TcbDSMixerChannel::SetEndPos(int ms) {
-    Lock lock = lockFor250ms();
-    if (!lock)
-        return;
+    Lock lock = lockFor250ms("SetEndPos");
     if (!m_reader) {
         m_endPos.store(ms);
         return;
@@ -655,9 +712,7 @@ void TcbDSMixerChannel::SetEndPos(int ms) {
 }
 
 void TcbDSMixerChannel::SetVolume(int volume) {
-    Lock lock = lockFor250ms();
-    if (!lock)
-        return;
+    Lock lock = lockFor250ms("SetVolume");
     SetVolumeLocked(volume);
 }
 
@@ -672,9 +727,7 @@ void TcbDSMixerChannel::SetVolumeLocked(int volume) {
 }
 
 void TcbDSMixerChannel::SetPan(int pan) {
-    Lock lock = lockFor250ms();
-    if (!lock)
-        return;
+    Lock lock = lockFor250ms("SetPan");
     m_pan.store(pan);
     if (!m_voice)
         return;
@@ -684,9 +737,7 @@ void TcbDSMixerChannel::SetPan(int pan) {
 }
 
 void TcbDSMixerChannel::SetPlaybackRate(int hz) {
-    Lock lock = lockFor250ms();
-    if (!lock)
-        return;
+    Lock lock = lockFor250ms("SetPlaybackRate");
     m_playbackRate.store(hz);
     if (!m_voice)
         return;
@@ -814,9 +865,22 @@ void TcbDSMixerChannel::Update() {
 }
 
 void TcbDSMixerChannel::WorkerFailed(const QString& what) {
+    if (m_discarding.load()) {
+        // OpenFile or CloseFile interrupted a stalled read to drop the reader: no end is due.
+        try {
+            StopLocked();
+        } catch (const std::exception&) {
+            m_worker->SetActive(false);
+            m_state.store(csStopped);
+        }
+        return;
+    }
     // Stop rather than leave the ring looping its last four seconds, and tell the owner through
     // OnPlayEnd so that the programme moves on.
-    m_lastError = what;
+    {
+        std::lock_guard g(m_textMutex);
+        m_lastError = what;
+    }
     qWarning("audio: playing %s failed: %s", qPrintable(m_fileName), qPrintable(what));
     try {
         StopLocked();
@@ -845,7 +909,7 @@ void TcbDSMixerChannel::PostBufferLost() {
 bool TcbDSMixerChannel::LockPlayingData(std::uint32_t offset, std::uint32_t count,
                                         TPlayingData* data) {
     *data = TPlayingData();
-    Lock lock = lockFor250ms();
+    Lock lock = lockBriefly();
     if (!lock)
         return false;
     m_analysis = false;
@@ -872,20 +936,22 @@ bool TcbDSMixerChannel::LockPlayingData(std::uint32_t offset, std::uint32_t coun
 }
 
 void TcbDSMixerChannel::UnlockPlayingData() {
-    Lock lock = lockFor250ms();
-    if (lock)
-        m_analysis = false;
+    // Without the lock: a refill that still sees the access holds the ring with silence for one
+    // more step, but the staging copy must never stay frozen because the lock was busy.
+    m_analysis.store(false);
 }
 
 std::uint64_t TcbDSMixerChannel::Underruns() {
-    Lock lock = lockFor250ms();
+    Lock lock = lockBriefly();
     if (!lock)
-        return 0;
-    return m_underrunsReleased + (m_voice ? m_voice->underruns() : 0);
+        return m_lastUnderruns.load();
+    const std::uint64_t n = m_underrunsReleased + (m_voice ? m_voice->underruns() : 0);
+    m_lastUnderruns.store(n);
+    return n;
 }
 
 QString TcbDSMixerChannel::LastError() const {
-    std::lock_guard g(const_cast<std::recursive_timed_mutex&>(m_lock));
+    std::lock_guard g(m_textMutex);
     return m_lastError;
 }
 

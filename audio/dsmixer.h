@@ -14,8 +14,12 @@
 //   signals, after the worker has released the player's lock.
 // - Each player has one worker thread (TcbUpdateChannelThread) that wakes every 40 ms of clock
 //   time while the player plays, refills the ring, steps fades and detects the end. A player's
-//   operations and its worker step are serialised by the player's re-entrant channel lock; an
-//   operation that cannot take it within 250 ms does nothing (a reading one returns 0).
+//   operations and its worker step are serialised by the player's re-entrant channel lock. An
+//   operation that cannot take it within 250 ms is not carried out and throws EPlayerBusy; the
+//   reading ones (Position, Underruns, FileName, LastError) never wait long and give their last
+//   known value instead. A file or stream is opened before the lock is taken, and a network
+//   stream that holds the lock in a stalled read is interrupted by OpenFile, CloseFile and the
+//   player's destruction, which discard it anyway.
 // - OnVolumeChange is emitted on the thread that wrote Volume (the worker during fades), so a
 //   main-thread receiver gets it queued.
 // - The device's audio callback only mixes the rings (see mixbus.h); it never waits on a player.
@@ -166,7 +170,8 @@ public:
     // Closes what is open and opens the file or stream address; an empty name only closes.
     // Resets Volume, Pan, PlaybackRate, Loop, StartPos and EndPos. Throws EAudioReadError from
     // the decoder, or EAudioError "Audio file is empty.", "Invalid number of channels.",
-    // "Invalid number of bits per sample.".
+    // "Invalid number of bits per sample.". Every locked operation throws EPlayerBusy when the
+    // player's lock cannot be taken within 250 ms.
     void OpenFile(const QString& fileName);
     void CloseFile();
     // Network timeouts for the next OpenFile of a stream address.
@@ -223,6 +228,10 @@ public:
     std::uint64_t Underruns();
     // The text of the last failure inside a worker step (the player was stopped).
     QString LastError() const;
+    // Test hook: takes the player's lock on the calling thread, as a stalled worker step would.
+    std::unique_lock<std::recursive_timed_mutex> HoldLockForTest() {
+        return std::unique_lock<std::recursive_timed_mutex>(m_lock);
+    }
     // Durations of the worker steps (µs), for the benchmarks.
     const TDurationLog& StepTimes() const;
     // True when the worker has run every step due at the clock's present time.
@@ -240,7 +249,14 @@ private:
     friend class TcbUpdateChannelThread;
     friend class TcbDSMixer;
     using Lock = std::unique_lock<std::recursive_timed_mutex>;
-    Lock lockFor250ms();
+    [[noreturn]] void throwBusy(const char* operation) const;
+    // Throws EPlayerBusy when the lock is not free within 250 ms.
+    Lock lockFor250ms(const char* operation);
+    // For OpenFile and CloseFile, which drop the reader: as lockFor250ms, but a network read that
+    // holds the lock is interrupted first, without an end event.
+    Lock lockToDiscardReader(const char* operation);
+    // For reading operations: waits only briefly; the lock may be unowned on return.
+    Lock lockBriefly();
 
     // All below run with the channel lock held.
     void Update();  // the worker step
@@ -252,6 +268,7 @@ private:
     void FillFromFile(std::uint64_t total, std::uint32_t count);
     void WriteSilence(std::uint64_t total, std::uint32_t count);
     void ResetFileSettings();
+    void SetFileName(const QString& name);
     void ApplyVolumePan();
     void SetVolumeLocked(int volume);
     void ReleaseForClose();
@@ -266,6 +283,9 @@ private:
     std::vector<std::uint8_t> m_staging;     // the same bytes as the ring, for analysis
     TPositionTimes m_positions;
     TWaveFormat m_format;
+    // m_fileName and m_lastError change under the channel lock and m_textMutex; readers outside
+    // the lock take only m_textMutex, which is never held across anything slow.
+    mutable std::mutex m_textMutex;
     QString m_fileName;
     TAudioReaderOptions m_readerOptions;
 
@@ -275,7 +295,7 @@ private:
     int m_interval = kBufferLengthMs / 100;
     qint64 m_lastRefillTick = 0;
     bool m_prefilled = false;
-    bool m_analysis = false;
+    std::atomic<bool> m_analysis{false};
     bool m_endReached = false;
     // Byte total (see TChannelVoice) at which the file's data ends; -1 while not known.
     std::int64_t m_endTotal = -1;
@@ -296,6 +316,12 @@ private:
     std::atomic<int> m_length{0};
     std::atomic<int> m_startPos{0};
     std::atomic<int> m_endPos{0};
+    // Last values of the reading operations, given when the lock is busy.
+    std::atomic<int> m_lastPosition{0};
+    std::atomic<std::uint64_t> m_lastUnderruns{0};
+    // Set while OpenFile or CloseFile interrupts a stalled read: the step that fails by it ends
+    // quietly, since the reader is being dropped and no end of play is due.
+    std::atomic<bool> m_discarding{false};
 
     std::unique_ptr<TcbUpdateChannelThread> m_worker;
 };

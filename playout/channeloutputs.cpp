@@ -71,12 +71,12 @@ void ChannelOutputs::SetUpChannel(int n, bool reinitialise) {
         c.pans[p] = 0;
         player->SetLoop(false);
         if ((reinitialise && player->State() == csPlaying) || !c.usable)
-            player->Stop();
+            reportFailure(n, [player] { player->Stop(); });
     }
     if (!c.standby)
         c.standby = create();
     c.standby->SetTag(n - 1);
-    c.standby->CloseFile();
+    reportFailure(n, [&c] { c.standby->CloseFile(); });
     if (c.usable && !c.mixer->IsOpen()) {
         try {
             c.mixer->Open();
@@ -93,7 +93,17 @@ void ChannelOutputs::StopChannel(int n) {
         return;
     for (TcbDSMixerChannel* p : m_channels[n - 1].players)
         if (p)
-            p->Stop();
+            reportFailure(n, [p] { p->Stop(); });
+}
+
+void ChannelOutputs::reportFailure(int n, const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const std::exception& e) {
+        if (onError)
+            onError(ChannelText(n) + QStringLiteral("播放器操作失败:") +
+                    QString::fromUtf8(e.what()));
+    }
 }
 
 }  // namespace kavro

@@ -47,6 +47,9 @@ public:
     std::function<void(const QString& message)> onError;
 
 private:
+    // Runs a player operation; a failure (a busy player) goes to onError and the rest goes on.
+    void reportFailure(int channel, const std::function<void()>& operation);
+
     const TAudioDeviceList& m_list;
     Clock& m_clock;
     DeviceTable& m_devices;

@@ -90,6 +90,16 @@ void EntryPlayer::history(int n, const QString& item, const QString& action) {
         m_hooks.recordHistory(n - 1, item, action);
 }
 
+bool EntryPlayer::tryPlayer(int n, const QString& what, const std::function<void()>& operation) {
+    try {
+        operation();
+        return true;
+    } catch (const std::exception& e) {
+        logLine(ChannelText(n) + what + QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
 void EntryPlayer::fadeInFrom(TcbDSMixerChannel* p, int positionMs, int volume) {
     const int fadeIn = m_settings.spFadeIn();
     p->SetVolume(-5000);
@@ -285,9 +295,17 @@ bool EntryPlayer::StartFilePlay(int n, int position) {
         c.play.programmeVolume = v;
         fadeInFrom(p, position, v);
         p->SetPan(c.play.programmePan);
+        // Whatever the engine said, only a playing player is a start.
+        if (p->State() != csPlaying)
+            throw EAudioError(QStringLiteral("the player did not start"));
         if (previous)
             previous->CloseFile();
     } catch (const std::exception& e) {
+        if (previous) {
+            // The prepared player failed: the one that worked stays the programme player, so
+            // that whatever starts next does not meet the same fault.
+            std::swap(c.players[kProgrammePlayer], c.standby);
+        }
         const QString text = QStringLiteral("播出失败:") + c.schedule.cell(kColType, r);
         setStatus(n, text);
         emit statusText(QStringLiteral(" ") + text);
@@ -307,11 +325,10 @@ void EntryPlayer::StopBeforeNewEntry(int n) {
     if (n == 1 && m_hooks.stopSpeech)
         m_hooks.stopSpeech(n);
     TcbDSMixerChannel* p = programmePlayer(n);
-    if (p && p->State() == csPlaying) {
-        p->Stop();
+    if (p && p->State() == csPlaying &&
+        tryPlayer(n, QStringLiteral("新节目播出前停止失败:"), [p] { p->Stop(); }))
         logLine(QStringLiteral("频道[") + QString::number(n) +
                 QStringLiteral("]新节目播出前，停止文件播出:") + fileNameOf(p->FileName()));
-    }
 }
 
 void EntryPlayer::PrepareAhead(int n, int row) {
@@ -330,7 +347,7 @@ void EntryPlayer::PrepareAhead(int n, int row) {
         c.standby->OpenFile(path);
     } catch (const std::exception&) {
         // The start opens it again and reports what fails there.
-        c.standby->CloseFile();
+        tryPlayer(n, QStringLiteral("预备播放器关闭失败:"), [&c] { c.standby->CloseFile(); });
     }
 }
 
@@ -375,8 +392,10 @@ void EntryPlayer::OnProgrammeEnd(int n) {
     // it belongs to the file that is gone, and the new one must play on.
     if (!p || p->State() != csStopped)
         return;
-    p->SetVolume(-10000);
-    p->Stop();
+    tryPlayer(n, QStringLiteral("播出结束后关闭失败:"), [p] {
+        p->SetVolume(-10000);
+        p->Stop();
+    });
     const QString name = fileNameOf(p->FileName());
     logLine(QStringLiteral("频道[") + QString::number(n) +
             QStringLiteral("]文件播放结束，关闭播放:") + name);
@@ -545,7 +564,7 @@ void EntryPlayer::SaveProgramme(int n) {
         const QString name = fileNameOf(p->FileName());
         logLine(QStringLiteral("开启转播前保存音量：") + QString::number(s.volume) +
                 QStringLiteral(" 位置：") + QString::number(s.position / 1000));
-        p->Stop();
+        tryPlayer(n, QStringLiteral("插播前停止失败:"), [p] { p->Stop(); });
         setStatus(n, QStringLiteral("暂停播出:") + name);
         history(n, p->FileName(), QStringLiteral("暂停播出"));
         logLine(QStringLiteral("开启插播前，停止播出:") + name);
@@ -623,8 +642,13 @@ void EntryPlayer::buttonStopClick(int n) {
     if (!p || p->State() == csStopped)
         return;
     const QString file = p->FileName();
-    p->Stop();
-    p->CloseFile();
+    if (!tryPlayer(n, QStringLiteral("停止播出失败:"), [p] {
+            p->Stop();
+            p->CloseFile();
+        })) {
+        setStatus(n, NowTimeText(m_clock) + QStringLiteral(" 停止播出失败:") + fileNameOf(file));
+        return;
+    }
     setStatus(n, NowTimeText(m_clock) + QStringLiteral(" 停止播出:") + fileNameOf(file));
     history(n, file, QStringLiteral("停止播出"));
 }
@@ -635,7 +659,8 @@ void EntryPlayer::buttonPauseClick(int n) {
     TcbDSMixerChannel* p = programmePlayer(n);
     if (!p || p->State() != csPlaying)
         return;
-    p->Pause();
+    if (!tryPlayer(n, QStringLiteral("暂停播出失败:"), [p] { p->Pause(); }))
+        return;
     setStatus(n, NowTimeText(m_clock) + QStringLiteral(" 暂停播出:") + fileNameOf(p->FileName()));
     history(n, p->FileName(), QStringLiteral("暂停播出"));
 }
@@ -666,7 +691,8 @@ void EntryPlayer::trackVolumeChange(int n, int volume) {
     if (!p)
         return;
     // The bar reaches +100; the engine's range ends at 0 (unattenuated).
-    p->SetVolume(std::clamp(volume, -10000, 0));
+    tryPlayer(n, QStringLiteral("音量调整失败:"),
+              [p, volume] { p->SetVolume(std::clamp(volume, -10000, 0)); });
     m_channels[n - 1].play.programmeVolume = p->Volume();
 }
 
@@ -676,7 +702,8 @@ void EntryPlayer::trackPanChange(int n, int pan) {
     TcbDSMixerChannel* p = programmePlayer(n);
     if (!p)
         return;
-    p->SetPan(std::clamp(pan, -10000, 10000));
+    tryPlayer(n, QStringLiteral("声道调整失败:"),
+              [p, pan] { p->SetPan(std::clamp(pan, -10000, 10000)); });
     m_channels[n - 1].play.programmePan = p->Pan();
 }
 

@@ -110,6 +110,9 @@ private:
     bool fileEntryNotStarted(int channel, int row, bool insert);
     void startNext(int channel, int row);
     void skipHookedEntry(int channel, int row, const QString& what);
+    // Runs a player operation; a failure (a busy player, a broken file) is logged with what was
+    // being done, and false returned, so that the caller goes on.
+    bool tryPlayer(int channel, const QString& what, const std::function<void()>& operation);
     // Fades a just-opened player in from -5000 to volume as a start does.
     void fadeInFrom(TcbDSMixerChannel* player, int positionMs, int volume);
 

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <functional>
+#include <future>
+#include <map>
 #include <thread>
 
 using namespace kavro;
@@ -129,6 +131,32 @@ private:
     int m_fd = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Holds a player's lock on a thread of its own, as a worker step stalled in a read would, until
+// it goes out of scope.
+class LockHolder {
+public:
+    explicit LockHolder(TcbDSMixerChannel* ch) {
+        std::promise<void> held;
+        std::future<void> isHeld = held.get_future();
+        m_thread = std::thread([this, ch, &held] {
+            auto lock = ch->HoldLockForTest();
+            held.set_value();
+            // Let go in the end even if the code under test waits for the lock without bound,
+            // so that such a fault fails the test instead of hanging it.
+            m_release.get_future().wait_for(std::chrono::seconds(10));
+        });
+        isHeld.wait();
+    }
+    ~LockHolder() {
+        m_release.set_value();
+        m_thread.join();
+    }
+
+private:
+    std::promise<void> m_release;
     std::thread m_thread;
 };
 
@@ -616,6 +644,76 @@ private slots:
         QVERIFY(rig.runUntil([&] { return spy.count() > 0; }, 8000));
         QCOMPARE(rig.ch->State(), csStopped);
         QVERIFY(!rig.ch->LastError().isEmpty());
+    }
+
+    // An operation that cannot take the player's lock must say so rather than leave the old
+    // file (or nothing) on air unnoticed; the reading ones give their last value at once.
+    void operationOnABusyPlayerThrows_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("playing");
+        for (const char* op :
+             {"Stop", "FadeTo", "Pause", "SetVolume", "SetPosition", "OpenFile", "CloseFile"})
+            QTest::newRow(op) << QString::fromLatin1(op) << true;
+        QTest::newRow("Play") << QStringLiteral("Play") << false;
+    }
+    void operationOnABusyPlayerThrows() {
+        QFETCH(QString, operation);
+        QFETCH(bool, playing);
+        Rig rig(outPath());
+        const QString file = path("tone2.wav");
+        rig.ch->OpenFile(file);
+        if (playing)
+            rig.ch->Play();
+        rig.run(100);
+        const int position = rig.ch->Position();
+        const std::map<QString, std::function<void()>> ops{
+            {"Play", [&] { rig.ch->Play(); }},
+            {"Stop", [&] { rig.ch->Stop(); }},
+            {"FadeTo", [&] { rig.ch->FadeTo(1000, -3000); }},
+            {"Pause", [&] { rig.ch->Pause(); }},
+            {"SetVolume", [&] { rig.ch->SetVolume(-3000); }},
+            {"SetPosition", [&] { rig.ch->SetPosition(1000); }},
+            {"OpenFile", [&] { rig.ch->OpenFile(path("ramp5.wav")); }},
+            {"CloseFile", [&] { rig.ch->CloseFile(); }},
+        };
+        const TChannelState state = rig.ch->State();
+        {
+            LockHolder busy(rig.ch);
+            QVERIFY_THROWS_EXCEPTION(EPlayerBusy, ops.at(operation)());
+            QCOMPARE(rig.ch->FileName(), file);
+            QCOMPARE(rig.ch->Position(), position);
+            QVERIFY(rig.ch->LastError().isEmpty());
+        }
+        QCOMPARE(rig.ch->State(), state);
+        QCOMPARE(rig.ch->Volume(), 0);
+        ops.at(operation)();  // with the lock free it is done
+    }
+
+    // A web stream whose server stops sending holds the player's lock in a read until the
+    // network timeout; opening the next file must not wait for that, nor report an end.
+    void stalledStreamDoesNotBlockTheNextFile() {
+        StallingStreamServer server(4.5);
+        Rig rig(outPath());
+        QSignalSpy spy(rig.ch, &TcbDSMixerChannel::OnPlayEnd);
+        TAudioReaderOptions opt;
+        opt.networkTimeoutMs = 20000;
+        rig.ch->SetReaderOptions(opt);
+        rig.ch->OpenFile(QStringLiteral("http://127.0.0.1:%1/live.wav").arg(server.port()));
+        rig.ch->Play();
+        // Play on until a worker step no longer finishes: it waits in a read for data that will
+        // not come (every normal step is done in far less than the bound).
+        bool stalled = false;
+        for (int t = 0; t < 2000 && !stalled; t += 10) {
+            rig.clock.advance(10);
+            stalled = !rig.mixer->WaitCaughtUp(1000);
+        }
+        QVERIFY(stalled);
+        rig.ch->OpenFile(path("tone2.wav"));
+        QCOMPARE(rig.ch->FileName(), path("tone2.wav"));
+        rig.ch->Play();
+        rig.run(200);
+        QCOMPARE(rig.ch->State(), csPlaying);
+        QCOMPARE(spy.count(), 0);
     }
 
     void mixerCloseStopsSilentlyAndPlayStartsOver() {

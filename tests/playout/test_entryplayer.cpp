@@ -6,6 +6,9 @@
 
 #include <QTest>
 
+#include <future>
+#include <thread>
+
 using namespace kavro;
 using namespace kavro::test;
 
@@ -22,6 +25,32 @@ QStringList actions(const QList<HistoryRecord>& records) {
         out << r.action + QLatin1Char(' ') + r.item;
     return out;
 }
+
+// Holds a player's lock on a thread of its own, as a worker step stalled in a read would, until
+// it goes out of scope.
+class LockHolder {
+public:
+    explicit LockHolder(TcbDSMixerChannel* ch) {
+        std::promise<void> held;
+        std::future<void> isHeld = held.get_future();
+        m_thread = std::thread([this, ch, &held] {
+            auto lock = ch->HoldLockForTest();
+            held.set_value();
+            // Let go in the end even if the code under test waits for the lock without bound,
+            // so that such a fault fails the test instead of hanging it.
+            m_release.get_future().wait_for(std::chrono::seconds(10));
+        });
+        isHeld.wait();
+    }
+    ~LockHolder() {
+        m_release.set_value();
+        m_thread.join();
+    }
+
+private:
+    std::promise<void> m_release;
+    std::thread m_thread;
+};
 }  // namespace
 
 class TestEntryPlayer : public QObject {
@@ -213,6 +242,32 @@ private slots:
         QCOMPARE(actions(s.records(1, "开始播出")),
                  QStringList({"开始播出 a.wav", "开始播出 b.wav"}));
         QVERIFY(s.logged(QStringLiteral("文件不存在,播出失败:音乐/缺.wav")));
+    }
+
+    // A start whose player cannot be driven (its lock held elsewhere) is a failed start: logged,
+    // never reported as playing, and the next entry follows as for a file that cannot be opened.
+    void startOnABusyPlayerFailsAndTheChainGoesOn() {
+        Scenario s(at("2026-05-06 06:59:58.000"));
+        s.bind(1);
+        s.set("SHUTDOWN", "NoStop", "YES");
+        const QString a = s.tone("a.wav", 440, 1.0), b = s.tone("b.wav", 660, 1.0);
+        s.schedule(1, {{kTypeTimedFile, a, "07:00:00"}, {kTypeSeqFile, b, {}, "00:00:01", "关闭"}});
+        QVERIFY(s.start());
+        s.runUntil(QTime(6, 59, 59, 500));
+        TChannel& c = s.engine->channel(1);
+        QVERIFY(c.standby && c.standby->FileName().endsWith(QStringLiteral("a.wav")));
+        {
+            // a.wav was opened ahead on the standby player, which is busy when a starts.
+            LockHolder busy(c.standby);
+            s.runUntil(QTime(7, 0, 0, 500));
+        }
+        s.runUntil(QTime(7, 0, 2));
+        QVERIFY(s.logged(QStringLiteral("播出失败:定时文件播出")));
+        QVERIFY(s.logged(QStringLiteral("player busy")));
+        QVERIFY(!s.logged(QStringLiteral("播放成功:") + a));
+        QCOMPARE(actions(s.records(1)), QStringList({"开始播出 b.wav", "播出完毕 b.wav"}));
+        const Wav w = s.air(1);
+        QCOMPARE(qRound(s.hzAt(w, at("2026-05-06 07:00:00.600")) / 10), 66);
     }
 
     void operatorPauseAndResumeFadeBackIn() {
