@@ -469,6 +469,7 @@ void TcbDSMixerChannel::ResetFileSettings() {
     m_loop.store(false);
     m_startPos.store(0);
     m_endPos.store(0);
+    m_lastPosition.store(0);
     SetFileName(QString());
 }
 
