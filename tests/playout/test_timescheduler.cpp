@@ -3,7 +3,11 @@
 // restart that joins an entry in the middle, the countdown, and the tick kept on the second.
 #include "playout/scenariofixture.h"
 
+#include "common/textcodec.h"
+
 #include <QTest>
+
+#include <cmath>
 
 using namespace kavro;
 using namespace kavro::test;
@@ -240,6 +244,85 @@ private slots:
         // Channel 2 had nothing playing: only the signal is heard there.
         if (mode != "missing")
             QCOMPARE(qRound(s.hzAt(s.air(2), at("2026-05-06 07:59:55.400")) / 10), 100);
+    }
+
+    // The 08:00 signal (lead 0, 1 s) over a programme that is still fading in, or one the
+    // operator paused. After the signal the programme is back at the level it is meant to
+    // have (its volume cell, tbFreeVol for filler), not at the level the fade had reached when
+    // the signal began; an operator's pause outlives the signal.
+    void timeSignalEndsAtTheProgrammesOwnLevel_data() {
+        QTest::addColumn<QString>("entryStart");  // empty: filler music from the start-up
+        QTest::addColumn<QString>("volumeCell");
+        QTest::addColumn<bool>("mixed");
+        QTest::addColumn<bool>("operatorPause");
+        QTest::addColumn<double>("level");  // amplitude after the signal (tone at 0.5)
+        QTest::newRow("signal in the entry's first tick") << "08:00:00"
+                                                          << "5000" << true << false << 0.5;
+        QTest::newRow("signal during the fade-in") << "07:59:59"
+                                                   << "5000" << true << false << 0.5;
+        QTest::newRow("signal during the fade-in of an entry at volume 2500")
+            << "07:59:59"
+            << "2500" << true << false << 0.5 * std::pow(10.0, -25.0 / 20);
+        QTest::newRow("signal during the fade-in of filler music (tbFreeVol -2000)")
+            << ""
+            << "5000" << true << false << 0.5 * std::pow(10.0, -20.0 / 20);
+        QTest::newRow("paused programme: signal in the entry's first tick")
+            << "08:00:00"
+            << "5000" << false << false << 0.5;
+        QTest::newRow("operator's pause outlives a mixed signal") << "07:59:51"
+                                                                  << "5000" << true << true << 0.0;
+        QTest::newRow("operator's pause outlives a pausing signal")
+            << "07:59:51"
+            << "5000" << false << true << 0.0;
+    }
+    void timeSignalEndsAtTheProgrammesOwnLevel() {
+        QFETCH(QString, entryStart);
+        QFETCH(QString, volumeCell);
+        QFETCH(bool, mixed);
+        QFETCH(bool, operatorPause);
+        QFETCH(double, level);
+        const bool filler = entryStart.isEmpty();
+        Scenario s(filler ? at("2026-05-06 07:59:59.500") : at("2026-05-06 07:59:50.000"));
+        s.bind(1);
+        s.set("SHUTDOWN", "spFadeIn", "2");
+        s.set("Clock", "rbMixedPlay", mixed ? "YES" : "NO");
+        s.set("Clock", "chkDecVol", "YES");
+        s.set("SelObject", "chkChl", "10000000");
+        s.set("START", "chkPlayFree", filler ? "YES" : "NO");
+        makeTone(s.st.file("报时文件/08点整.Wav"), 1000, 1.0, 0.5);
+        GridTable bs(3, 49);
+        for (int r = 1; r <= 48; ++r)
+            bs.setCell(1, r, r == 17 ? QStringLiteral("√") : QStringLiteral("ㄨ"));
+        bs.setCell(2, 17, QStringLiteral("0"));
+        SaveGridToIni(s.st.ini(), QStringLiteral("BS"), bs);
+        const QString a = s.tone("a.wav", 440, 20.0);
+        s.tone("f1.wav", 440, 20.0);
+        QFile list(s.st.file("空闲音乐.dat"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write(toGbk("   1^^音乐/f1.wav^^\r\n"));
+        list.close();
+        if (filler)
+            s.schedule(1, {{kTypeTimedFile, a, "09:00:00", "00:00:20", "关闭"}});
+        else
+            s.schedule(1, {{kTypeTimedFile, a, entryStart, "00:00:20", "关闭", {}, volumeCell}});
+        QVERIFY(s.start());
+        if (operatorPause) {
+            s.runUntil(QTime(7, 59, 58));
+            s.playout().entries().buttonPauseClick(1);
+        }
+        s.runUntil(QTime(8, 0, 5), 20);
+
+        QCOMPARE(s.records(1, "报时").size(), 1);
+        const Wav w = s.air(1);
+        // The signal (1000 Hz) is over at 08:00:01 and the programme back 2 s later.
+        QCOMPARE(qRound(s.hzAt(w, at("2026-05-06 08:00:04.000"))), level > 0 ? 440 : 0);
+        const double got = s.levelAt(w, at("2026-05-06 08:00:04.000"));
+        QVERIFY2(qAbs(got - level) <= 0.2 * level + 0.001,
+                 qPrintable(QStringLiteral("%1 instead of %2").arg(got).arg(level)));
+        if (operatorPause) {
+            QCOMPARE(s.engine->channel(1).players[kProgrammePlayer]->State(), csPaused);
+            QCOMPARE(s.records(1, "恢复播出").size(), 0);
+        }
     }
 
     // Started at 07:00:10 with the restart at start-up: the entry due since 07:00:00 joins at
