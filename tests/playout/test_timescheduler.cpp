@@ -89,6 +89,101 @@ private slots:
         QCOMPARE(s.playout().scheduler().NextTimedEntryText(1).label, QStringLiteral(" 00:00:00"));
     }
 
+    // The change of programme day at LoadTime 00:00:00 comes with the one-second housekeeping
+    // tick, whose place in the second (the start time's milliseconds) is independent of the
+    // scheduler's tick. Wherever it falls, the new day's 00:00:00 entry starts once, within its
+    // second; also when the restart after the change (ForcePlay) looks for what should play.
+    void firstSecondOfTheProgrammeDay_data() {
+        QTest::addColumn<int>("phaseMs");
+        QTest::addColumn<bool>("strict");
+        QTest::addColumn<bool>("forcePlay");
+        for (int phase : {0, 200, 500, 700, 900, 999})
+            QTest::addRow("housekeeping at .%03d, strict", phase) << phase << true << false;
+        for (int phase : {0, 700, 999})
+            QTest::addRow("housekeeping at .%03d, not strict", phase) << phase << false << false;
+        for (int phase : {200, 900})
+            QTest::addRow("housekeeping at .%03d, restart after the change", phase)
+                << phase << true << true;
+    }
+    void firstSecondOfTheProgrammeDay() {
+        QFETCH(int, phaseMs);
+        QFETCH(bool, strict);
+        QFETCH(bool, forcePlay);
+        Scenario s(at("2026-05-06 23:59:53.000").addMSecs(phaseMs));
+        s.bind(1);
+        s.set("SHUTDOWN", "StrictTime", strict ? "YES" : "NO");
+        s.set("SHUTDOWN", "ForcePlay", forcePlay ? "YES" : "NO");
+        const QString a = s.tone("a.wav", 440, 10.0);
+        const QString b = s.tone("b.wav", 660, 3.0);
+        s.schedule(1, {{kTypeTimedFile, a, "23:59:55", "00:00:10", "关闭"},
+                       {kTypeTimedFile, b, "00:00:00", "00:00:03", "关闭"}});
+        QVERIFY(s.start());
+        s.runUntil(QTime(0, 0, 2), 20);
+
+        QCOMPARE(s.engine->programmeDay(), QDate(2026, 5, 7));
+        const auto started = s.records(1, "开始播出");
+        QCOMPARE(actions(started), QStringList({"开始播出 a.wav", "开始播出 b.wav"}));
+        QVERIFY2(started[1].at < at("2026-05-07 00:00:01.000"), qPrintable(timeOf(started[1])));
+        QCOMPARE(qRound(s.hzAt(s.air(1), at("2026-05-07 00:00:01.200")) / 10), 66);
+    }
+
+    // Without the automatic reload the schedules loaded at the start play again every day, and
+    // every record stays in the files of the first programme day.
+    void withoutAutomaticReloadTheScheduleRepeatsDaily_data() {
+        QTest::addColumn<QString>("loadTime");
+        QTest::addColumn<QString>("startAt");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("firstDay");  // the programme day of the start
+        QTest::newRow("LoadTime 00:00:00, entry at midnight") << "00:00:00"
+                                                              << "2026-05-06 23:59:58.000"
+                                                              << "00:00:00"
+                                                              << "2026-05-06";
+        QTest::newRow("LoadTime 06:00:00, started before it, entry at the boundary")
+            << "06:00:00"
+            << "2026-05-07 05:59:58.000"
+            << "06:00:00"
+            << "2026-05-06";
+        QTest::newRow("LoadTime 06:00:00, entry after midnight (25:00:00)")
+            << "06:00:00"
+            << "2026-05-07 00:59:58.000"
+            << "25:00:00"
+            << "2026-05-06";
+    }
+    void withoutAutomaticReloadTheScheduleRepeatsDaily() {
+        QFETCH(QString, loadTime);
+        QFETCH(QString, startAt);
+        QFETCH(QString, entry);
+        QFETCH(QString, firstDay);
+        Scenario s(at(startAt.toLatin1().constData()), false);
+        s.bind(1);
+        s.set("SHUTDOWN", "AutoLoadJM", "NO");
+        s.set("LoadSet", "LoadTime", loadTime);
+        const QString a = s.tone("a.wav", 440, 1.0);
+        s.schedule(1, {{kTypeTimedFile, a, entry, "00:00:01", "关闭"}});
+        QVERIFY(s.start());
+        const QTime due = QTime::fromString(entry).isValid()
+                              ? QTime::fromString(entry)
+                              : QTime(0, 0).addSecs(TimeToSeconds(entry) - 86400);
+        // Three days: the first due second, then the same second a day and two days later,
+        // reached by setting the clock (the scheduler takes a jump of a day at once).
+        for (int day = 0; day < 3; ++day) {
+            if (day > 0)
+                s.clock.setTime(s.clock.now().addDays(1).addSecs(-4));
+            s.runUntil(due.addSecs(2), 50);
+        }
+        const auto started = s.records(1, "开始播出");
+        QCOMPARE(started.size(), 3);
+        for (int day = 0; day < 3; ++day)
+            QCOMPARE(started[day].at.toString("HH:mm:ss"), due.toString("HH:mm:ss"));
+        QCOMPARE(started[2].at.date().toString(Qt::ISODate),
+                 QDate::fromString(firstDay, Qt::ISODate).addDays(3).toString(Qt::ISODate));
+        QCOMPARE(s.engine->programmeDay(), QDate::fromString(firstDay, Qt::ISODate));
+        QCOMPARE(s.engine->history().path(),
+                 s.st.file(QStringLiteral("Played/") + firstDay + QStringLiteral(".His")));
+        QCOMPARE(s.engine->log().logPath(),
+                 s.st.file(QStringLiteral("操作记录/") + firstDay + QStringLiteral(".TXT")));
+    }
+
     void countdownToTheNextTimedEntry() {
         Scenario s(at("2026-05-06 23:00:00.000"), false);
         s.bind(1);
