@@ -232,18 +232,22 @@ void TimeSignals::OnTimeSignalEnd(int n) {
     if (!prog || prog->FileName().isEmpty() || prog->State() == csStopped)
         return;
     const bool sameProgramme = prog->FileName() == m_fileUnderSignal[n - 1];
-    // Paused by the operator (before or during the signal): it waits for the operator.
-    if (prog->State() == csPaused && !(sameProgramme && pausedBySignal))
-        return;
     // When another entry started during the signal, its own volume is the one to return to.
     int target = sameProgramme ? c.play.volumeBeforeTimeSignal : IntendedProgrammeVolume(n);
     // The fade-out before the next timed entry has begun: the programme stays on its way out.
     if (sameProgramme && c.preFaded)
         target = -5000;
+    target = std::clamp(target, -10000, 0);
     try {
+        if (prog->State() == csPaused && !(sameProgramme && pausedBySignal)) {
+            // Paused by the operator (before or during the signal): it waits for the operator,
+            // and the resume fades it in to its own level rather than the turned-down one.
+            prog->SetVolume(target);
+            return;
+        }
         if (prog->State() == csPaused)
             prog->Play();
-        prog->FadeTo(2000, std::clamp(target, -10000, 0));
+        prog->FadeTo(2000, target);
     } catch (const std::exception& e) {
         logLine(ChannelText(n) + QStringLiteral("报时后恢复失败:") + QString::fromUtf8(e.what()));
         return;

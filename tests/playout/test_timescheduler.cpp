@@ -349,32 +349,37 @@ private slots:
         QTest::addColumn<QString>("entryStart");  // empty: filler music from the start-up
         QTest::addColumn<QString>("volumeCell");
         QTest::addColumn<bool>("mixed");
-        QTest::addColumn<bool>("operatorPause");
-        QTest::addColumn<double>("level");  // amplitude after the signal (tone at 0.5)
+        // "before": paused at 07:59:58; "during": paused at 08:00:00.500, resumed at 08:00:02.
+        QTest::addColumn<QString>("operatorPause");
+        QTest::addColumn<double>("level");  // amplitude at 08:00:04 (tone at 0.5)
+        const double full = 0.5;
         QTest::newRow("signal in the entry's first tick") << "08:00:00"
-                                                          << "5000" << true << false << 0.5;
+                                                          << "5000" << true << "" << full;
         QTest::newRow("signal during the fade-in") << "07:59:59"
-                                                   << "5000" << true << false << 0.5;
+                                                   << "5000" << true << "" << full;
         QTest::newRow("signal during the fade-in of an entry at volume 2500")
             << "07:59:59"
-            << "2500" << true << false << 0.5 * std::pow(10.0, -25.0 / 20);
+            << "2500" << true << "" << full * std::pow(10.0, -25.0 / 20);
         QTest::newRow("signal during the fade-in of filler music (tbFreeVol -2000)")
             << ""
-            << "5000" << true << false << 0.5 * std::pow(10.0, -20.0 / 20);
-        QTest::newRow("paused programme: signal in the entry's first tick")
-            << "08:00:00"
-            << "5000" << false << false << 0.5;
-        QTest::newRow("operator's pause outlives a mixed signal") << "07:59:51"
-                                                                  << "5000" << true << true << 0.0;
+            << "5000" << true << "" << full * std::pow(10.0, -20.0 / 20);
+        QTest::newRow("pausing signal in the entry's first tick") << "08:00:00"
+                                                                  << "5000" << false << "" << full;
+        QTest::newRow("operator's pause outlives a mixed signal")
+            << "07:59:51"
+            << "5000" << true << "before" << 0.0;
         QTest::newRow("operator's pause outlives a pausing signal")
             << "07:59:51"
-            << "5000" << false << true << 0.0;
+            << "5000" << false << "before" << 0.0;
+        QTest::newRow("operator pauses during a mixed signal and resumes after it")
+            << "07:59:51"
+            << "5000" << true << "during" << full;
     }
     void timeSignalEndsAtTheProgrammesOwnLevel() {
         QFETCH(QString, entryStart);
         QFETCH(QString, volumeCell);
         QFETCH(bool, mixed);
-        QFETCH(bool, operatorPause);
+        QFETCH(QString, operatorPause);
         QFETCH(double, level);
         const bool filler = entryStart.isEmpty();
         Scenario s(filler ? at("2026-05-06 07:59:59.500") : at("2026-05-06 07:59:50.000"));
@@ -401,9 +406,15 @@ private slots:
         else
             s.schedule(1, {{kTypeTimedFile, a, entryStart, "00:00:20", "关闭", {}, volumeCell}});
         QVERIFY(s.start());
-        if (operatorPause) {
+        EntryPlayer& e = s.playout().entries();
+        if (operatorPause == "before") {
             s.runUntil(QTime(7, 59, 58));
-            s.playout().entries().buttonPauseClick(1);
+            e.buttonPauseClick(1);
+        } else if (operatorPause == "during") {
+            s.runUntil(QTime(8, 0, 0, 500));
+            e.buttonPauseClick(1);
+            s.runUntil(QTime(8, 0, 2));
+            e.btnRePlayClick(1);
         }
         s.runUntil(QTime(8, 0, 5), 20);
 
@@ -414,7 +425,10 @@ private slots:
         const double got = s.levelAt(w, at("2026-05-06 08:00:04.000"));
         QVERIFY2(qAbs(got - level) <= 0.2 * level + 0.001,
                  qPrintable(QStringLiteral("%1 instead of %2").arg(got).arg(level)));
-        if (operatorPause) {
+        // After the signal, before the resume, the programme still waits for the operator.
+        if (operatorPause == "during")
+            QCOMPARE(s.hzAt(w, at("2026-05-06 08:00:01.500")), 0.0);
+        if (operatorPause == "before") {
             QCOMPARE(s.engine->channel(1).players[kProgrammePlayer]->State(), csPaused);
             QCOMPARE(s.records(1, "恢复播出").size(), 0);
         }
