@@ -2,6 +2,7 @@
 
 #include "common/timetext.h"
 #include "playout/playoutengine.h"
+#include "playout/schedulechoice.h"
 
 namespace kavro {
 
@@ -14,7 +15,14 @@ ChannelPlayout::ChannelPlayout(PlayoutEngine& engine, QObject* parent)
                 m_hooks, engine.paths().stationDir),
       m_signals(engine.clock(), m_settings, engine.channels(), m_hooks, engine.paths().stationDir),
       m_scheduler(engine.clock(), m_settings, engine.channels(), m_entries, m_signals,
-                  [&engine] { return engine.programmeDay(); }) {
+                  [&engine](const QDateTime& at) {
+                      // Without the automatic reload the loaded schedules play again every day,
+                      // so the day they are compared for follows the clock; the history and log
+                      // files stay with the programme day of the start.
+                      return engine.housekeeping().chkAutoLoadJM()
+                                 ? engine.programmeDay()
+                                 : ProgrammeDay(at, engine.loadTimeSeconds());
+                  }) {
     auto log = [&engine](const QString& m) { engine.LogOperation(m); };
     m_entries.log = log;
     m_signals.log = log;
@@ -35,7 +43,7 @@ ChannelPlayout::ChannelPlayout(PlayoutEngine& engine, QObject* parent)
     connect(&engine.housekeeping(), &Housekeeping::playAllRequested, &m_scheduler,
             &TimeScheduler::btnPlayAllClick);
     connect(&engine.housekeeping(), &Housekeeping::schedulerLastSecondReset, &m_scheduler,
-            &TimeScheduler::setLastSecond);
+            &TimeScheduler::resumeAfterDayChange);
 
     engine.outputs().onPlayEnd = [this](int n, int player) {
         if (player == kProgrammePlayer)

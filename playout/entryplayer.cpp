@@ -16,6 +16,9 @@ QString fileNameOf(const QString& path) {
     return QFileInfo(path).fileName();
 }
 
+// A segment pass shorter than this did not play: it is not started again.
+constexpr qint64 kShortestLoopMs = 1000;
+
 bool isTimedHead(const QString& type) {
     return type == kTypeTimedFile || type == kTypeTimedRelay;
 }
@@ -145,6 +148,8 @@ bool EntryPlayer::StartEntry(int n, int r, int position) {
         return false;
     }
     c.preFaded = false;
+    if (IsProgrammeType(type) && SegmentHead(n, r) == r)
+        c.play.segmentStartMs = m_clock.nowMs();
 
     if (IsRelayEntryType(type)) {
         if (!c.usable)
@@ -441,7 +446,16 @@ void EntryPlayer::AfterEntryEnds(int n, int r) {
             // silence, as the schedule asks
         } else if (after == QStringLiteral("循环")) {
             const int head = SegmentHead(n, r);
-            if (head > 0) {
+            const qint64 since = m_clock.nowMs() - c.play.segmentStartMs;
+            if (head > 0 && c.play.segmentStartMs >= 0 && since < kShortestLoopMs) {
+                // Nothing of the segment could play (a skipped relay, files that fail): going
+                // round again would only fail again, as fast as the events come. The channel
+                // takes filler music, or waits quietly for its next timed entry.
+                logLine(ChannelText(n) + QStringLiteral("循环段落无法播出,停止循环:") +
+                        c.schedule.cell(kColFile, head));
+                c.play.segmentStartMs = -1;
+                StartFillerMusic(n);
+            } else if (head > 0) {
                 logLine(QStringLiteral("下一节目[") + QString::number(head) + QStringLiteral("]:") +
                         c.schedule.cell(kColFile, head));
                 startNext(n, head);

@@ -11,9 +11,9 @@
 //   and the level analysis stop here. programmeDayChanged: after everything, timers running.
 // - playAllRequested: restart all channels (btnPlayAll) after a change of day, when ForcePlay is on
 //   and the program plays as the main machine.
-// - schedulerLastSecondReset(LoadTime - 1): the scheduler's last handled second, so that with
-//   StrictTime the seconds from the boundary on are caught up; emitted just before tmCheckTime
-//   starts again.
+// - schedulerLastSecondReset(LoadTime - 1): the scheduler's last handled second, so that the
+//   seconds from the boundary on are handled for the new day's schedules; emitted just before
+//   tmCheckTime starts again.
 // - runTimeChanged: status panel 1, the longest-run text of plBootTime, and the wave display
 //   once the run passes two seconds.
 // - operatorLoggedIn / promptLogin: the window's login (never asked when unset, as headless).

@@ -6,6 +6,7 @@
 // Main thread only.
 
 #include <QString>
+#include <QtGlobal>
 
 namespace kavro {
 
@@ -57,6 +58,9 @@ struct ChannelPlayState {
     bool relayRunning = false;
     // The file of the current entry, resolved in the station folder.
     QString currentFile;
+    // Clock time (ms) at which the head of the current segment last started, -1 before: a
+    // segment that comes round to its head ("循环") sooner than a second later played nothing.
+    qint64 segmentStartMs = -1;
 };
 
 }  // namespace kavro

@@ -17,8 +17,8 @@ qint64 seconds(const GridTable& g, int col, int row) {
 
 TimeScheduler::TimeScheduler(Clock& clock, SchedulerSettings& settings,
                              std::array<TChannel, kChannelCount>& channels, EntryPlayer& player,
-                             TimeSignals& timeSignals, std::function<QDate()> programmeDay,
-                             QObject* parent)
+                             TimeSignals& timeSignals,
+                             std::function<QDate(const QDateTime&)> programmeDay, QObject* parent)
     : QObject(parent),
       m_clock(clock),
       m_settings(settings),
@@ -42,21 +42,46 @@ void TimeScheduler::AlignTick(ClockTimer& tick) {
             [this, &tick] { tick.startAt(NextAlignedTickMs(m_clock.nowMs())); });
 }
 
-int TimeScheduler::DayOffsetSeconds(const QDate& date) const {
-    const QDate day = m_programmeDay ? m_programmeDay() : QDate();
-    if (!day.isValid() || !date.isValid())
+int TimeScheduler::DayOffsetSeconds(const QDate& date, int second) const {
+    if (!m_programmeDay || !date.isValid())
+        return 0;
+    const QDate day =
+        m_programmeDay(QDateTime(date, QTime(0, 0).addSecs(std::clamp(second, 0, kDay - 1))));
+    if (!day.isValid())
         return 0;
     return int(day.daysTo(date)) * kDay;
+}
+
+int TimeScheduler::ScheduleSecond(QDate date, int second) const {
+    if (second < 0) {
+        date = date.addDays(-1);
+        second += kDay;
+    }
+    return second + DayOffsetSeconds(date, second);
+}
+
+void TimeScheduler::setLastSecond(int second) {
+    m_lastSecond = (second % kDay + kDay) % kDay;
+    m_haveLastSecond = true;
+    m_catchUp = false;
+}
+
+void TimeScheduler::resumeAfterDayChange(int second) {
+    setLastSecond(second);
+    m_catchUp = true;
+    // Now rather than at the next shot: the new day's first second starts on time even when
+    // this comes late in the second, after the tick's last shot in it.
+    tmCheckTimeTimer();
 }
 
 void TimeScheduler::tmCheckTimeTimer() {
     const QDateTime nowDt = m_clock.now();
     const int real = SecondsOfDay(nowDt);
     int now = real;
-    if (now == m_lastSecond)
+    if (m_haveLastSecond && now == m_lastSecond)
         return;
     QDate day = nowDt.date();
-    if (m_lastSecond >= 0 && m_settings.chkStrictTime()) {
+    if (m_haveLastSecond && (m_settings.chkStrictTime() || m_catchUp)) {
         // The distance forwards, across midnight too: a tick delayed over 23:59:59 must still
         // handle the seconds on both sides of it. A clock set back is taken at once.
         const int ahead = ((now - m_lastSecond) % kDay + kDay) % kDay;
@@ -67,7 +92,9 @@ void TimeScheduler::tmCheckTimeTimer() {
         }
     }
     m_lastSecond = now;
-    const int t = now + DayOffsetSeconds(day);
+    m_haveLastSecond = true;
+    m_catchUp = m_catchUp && now != real;
+    const int t = now + DayOffsetSeconds(day, now);
 
     if (!standby) {
         for (int n = 1; n <= kChannelCount; ++n)
@@ -191,7 +218,7 @@ int TimeScheduler::NominalEntryEnd(int n, int r) const {
 
 void TimeScheduler::ResumeProgrammeAt(int n, int s) {
     TChannel& c = m_channels[n - 1];
-    const int scheduleSecond = s + DayOffsetSeconds(m_clock.now().date());
+    const int scheduleSecond = ScheduleSecond(m_clock.now().date(), s);
     const auto found = FindProgrammeAt(n, scheduleSecond);
     if (!found) {
         if (m_settings.chkPlayFree())
@@ -224,7 +251,7 @@ void TimeScheduler::ResumeProgrammeAt(int n, int s) {
 
 void TimeScheduler::ResumeInsertAt(int n, int s) {
     // With the day offset like the programme finder, so that an insert after midnight is found.
-    const int scheduleSecond = s + DayOffsetSeconds(m_clock.now().date());
+    const int scheduleSecond = ScheduleSecond(m_clock.now().date(), s);
     const auto found = FindInsertAt(n, scheduleSecond);
     if (!found)
         return;
@@ -237,7 +264,9 @@ void TimeScheduler::ResumeInsertAt(int n, int s) {
 }
 
 void TimeScheduler::btnPlayAllClick() {
-    const int s = std::max(0, SecondsOfDay(m_clock.now()) - 2);
+    // Just after midnight this looks back into yesterday, which belongs to another programme
+    // day: the new day's first entry is left to the tick rather than started twice.
+    const int s = SecondsOfDay(m_clock.now()) - 2;
     for (int n = 1; n <= kChannelCount; ++n) {
         TChannel& c = m_channels[n - 1];
         if (!c.usable)
@@ -271,7 +300,7 @@ NextTimedEntry TimeScheduler::NextTimedEntryText(int n) const {
     const TChannel& c = m_channels[n - 1];
     // Compared in schedule time, so that after midnight the entries of 24:00:00 and later count
     // and the morning's passed entries do not.
-    const int t = now + DayOffsetSeconds(nowDt.date());
+    const int t = now + DayOffsetSeconds(nowDt.date(), now);
     const bool withDevices = m_settings.chkDDSB();
     int best = -1;
     for (int i = 0; i < c.timedRows.size(); ++i) {

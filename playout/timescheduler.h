@@ -36,7 +36,7 @@ class TimeScheduler : public QObject {
 public:
     TimeScheduler(Clock& clock, SchedulerSettings& settings,
                   std::array<TChannel, kChannelCount>& channels, EntryPlayer& player,
-                  TimeSignals& timeSignals, std::function<QDate()> programmeDay,
+                  TimeSignals& timeSignals, std::function<QDate(const QDateTime&)> programmeDay,
                   QObject* parent = nullptr);
 
     std::function<void(const QString&)> log;
@@ -53,21 +53,29 @@ public:
     static qint64 NextAlignedTickMs(qint64 nowMs);
 
     void tmCheckTimeTimer();
-    int lastSecond() const { return m_lastSecond; }
+    // The second of day handled last, -1 before the first.
+    int lastSecond() const { return m_haveLastSecond ? m_lastSecond : -1; }
 
 public slots:
-    // Start-up: the start time; the change of programme day: LoadTime − 1.
-    void setLastSecond(int second) { m_lastSecond = second; }
+    // Start-up: the start time. Any second of day, -1 being 23:59:59.
+    void setLastSecond(int second);
+    // The change of programme day: the new day's schedules are loaded, so the seconds after
+    // `second` (LoadTime - 1) are handled again for them, at once and one per tick, whatever
+    // the strict-time setting and wherever the tick stood in its second.
+    void resumeAfterDayChange(int second);
     void btnPlayAllClick();
 
 public:
+    // `second` of today; a negative one lies in yesterday.
     void ResumeProgrammeAt(int channel, int second);
     void ResumeInsertAt(int channel, int second);
     NextTimedEntry NextTimedEntryText(int channel) const;
 
-    // Days from the programme day to `date`, times 86400: what is added to a second of `date`
-    // to compare it with schedule start times.
-    int DayOffsetSeconds(const QDate& date) const;
+    // Days from the programme day of the moment (date, second) to `date`, times 86400: what is
+    // added to that second to compare it with schedule start times.
+    int DayOffsetSeconds(const QDate& date, int second) const;
+    // Second `second` of `date` (negative: of the day before) in schedule time.
+    int ScheduleSecond(QDate date, int second) const;
 
     struct Found {
         int row = 0;
@@ -96,8 +104,11 @@ private:
     std::array<TChannel, kChannelCount>& m_channels;
     EntryPlayer& m_player;
     TimeSignals& m_signals;
-    std::function<QDate()> m_programmeDay;
-    int m_lastSecond = -1;
+    std::function<QDate(const QDateTime&)> m_programmeDay;
+    int m_lastSecond = 0;
+    bool m_haveLastSecond = false;
+    // Seconds left behind by a change of programme day are caught up even without strict time.
+    bool m_catchUp = false;
 };
 
 }  // namespace kavro

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace kavro {
 
 namespace {
@@ -160,16 +162,23 @@ int TimeSignals::PlayTimeSignal(const QString& file) {
         TChannel& c = m_channels[n - 1];
         TcbDSMixerChannel* prog = c.players[kProgrammePlayer];
         Undo u{n, false, false};
-        c.play.volumeBeforeTimeSignal = prog->Volume();
+        // The player's volume now may be anywhere in a fade-in (or still at -5000 when the entry
+        // started in this very tick): the level to come back to is the one the programme is
+        // meant to have.
+        c.play.volumeBeforeTimeSignal = IntendedProgrammeVolume(n);
         m_fileUnderSignal[n - 1] = prog->FileName();
-        if (prog->State() != csStopped) {
+        m_pausedBySignal[n - 1] = false;
+        // A programme the operator paused is silent already and stays as it is.
+        if (prog->State() == csPlaying) {
             try {
                 if (mixed && decVol) {
-                    prog->FadeTo(4000, -3000);
+                    // Turned down, never up: a quiet programme keeps its own level.
+                    prog->FadeTo(4000, std::min(-3000, c.play.volumeBeforeTimeSignal));
                     u.faded = true;
-                } else if (!mixed && prog->State() == csPlaying) {
+                } else if (!mixed) {
                     prog->Pause();
                     u.paused = true;
+                    m_pausedBySignal[n - 1] = true;
                 }
             } catch (const std::exception& e) {
                 logLine(ChannelText(n) + QStringLiteral("报时前调整节目失败:") +
@@ -216,6 +225,11 @@ int TimeSignals::PlayTimeSignal(const QString& file) {
     return started;
 }
 
+int TimeSignals::IntendedProgrammeVolume(int n) const {
+    const ChannelPlayState& play = m_channels[n - 1].play;
+    return std::clamp(play.idle ? m_settings.tbFreeVol() : play.programmeVolume, -10000, 0);
+}
+
 void TimeSignals::OnTimeSignalEnd(int n) {
     if (n < 1 || n > kChannelCount)
         return;
@@ -224,16 +238,27 @@ void TimeSignals::OnTimeSignalEnd(int n) {
     if (ts && ts->State() != csStopped)
         return;  // a late end event of a signal that has been started again
     TcbDSMixerChannel* prog = c.players[kProgrammePlayer];
+    const bool pausedBySignal = m_pausedBySignal[n - 1];
+    m_pausedBySignal[n - 1] = false;
     if (!prog || prog->FileName().isEmpty() || prog->State() == csStopped)
         return;
+    const bool sameProgramme = prog->FileName() == m_fileUnderSignal[n - 1];
     // When another entry started during the signal, its own volume is the one to return to.
-    int target = c.play.volumeBeforeTimeSignal;
-    if (prog->FileName() != m_fileUnderSignal[n - 1])
-        target = c.play.idle ? m_settings.tbFreeVol() : c.play.programmeVolume;
+    int target = sameProgramme ? c.play.volumeBeforeTimeSignal : IntendedProgrammeVolume(n);
+    // The fade-out before the next timed entry has begun: the programme stays on its way out.
+    if (sameProgramme && c.preFaded)
+        target = -5000;
+    target = std::clamp(target, -10000, 0);
     try {
+        if (prog->State() == csPaused && !(sameProgramme && pausedBySignal)) {
+            // Paused by the operator (before or during the signal): it waits for the operator,
+            // and the resume fades it in to its own level rather than the turned-down one.
+            prog->SetVolume(target);
+            return;
+        }
         if (prog->State() == csPaused)
             prog->Play();
-        prog->FadeTo(2000, std::clamp(target, -10000, 0));
+        prog->FadeTo(2000, target);
     } catch (const std::exception& e) {
         logLine(ChannelText(n) + QStringLiteral("报时后恢复失败:") + QString::fromUtf8(e.what()));
         return;

@@ -51,8 +51,12 @@ public:
     // channel, their programmes are left as they were, and one log line says so. Returns the
     // number of channels the signal started on.
     int PlayTimeSignal(const QString& file);
-    // The time-signal player's end of play.
+    // The time-signal player's end of play: the programme fades back to its own level (the
+    // entry's volume cell, or tbFreeVol for filler music); one the signal paused plays on, one
+    // the operator paused stays paused.
     void OnTimeSignalEnd(int channel);
+    // The level the channel's programme is meant to play at.
+    int IntendedProgrammeVolume(int channel) const;
 
     // Trigger second of row i (1..48) and whether it is on.
     int triggerSecond(int row) const { return m_trigger[row - 1]; }
@@ -78,6 +82,8 @@ private:
     // Per channel: the programme file playing when the signal began, so that the end brings the
     // volume back only to the programme it turned down.
     std::array<QString, kChannelCount> m_fileUnderSignal;
+    // Per channel: the signal (not the operator) paused the programme.
+    std::array<bool, kChannelCount> m_pausedBySignal{};
 };
 
 }  // namespace kavro

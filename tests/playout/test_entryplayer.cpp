@@ -176,6 +176,69 @@ private slots:
         QCOMPARE(got.mid(4), after);
     }
 
+    // A looping segment ("循环") in which nothing can start: a relay row (skipped while relays
+    // cannot run) or files that are missing. It must not go round again and again: over a
+    // minute the operation log stays short, the channel takes filler music or stays quiet, and
+    // the next timed entry starts on its second.
+    void loopingSegmentThatCannotPlayDoesNotSpin_data() {
+        QTest::addColumn<QString>("head");  // type of the segment's timed head
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("fillerList");
+        QTest::addColumn<QStringList>("started");
+        QTest::newRow("relay row, no filler: quiet until the next timed entry")
+            << kTypeTimedRelay << "LINE1" << false << QStringList{"开始播出 b.wav"};
+        QTest::newRow("relay row with filler music")
+            << kTypeTimedRelay << "LINE1" << true
+            << QStringList{"开始空闲播出 f1.wav", "开始播出 b.wav"};
+        QTest::newRow("missing files with filler music")
+            << kTypeTimedFile << "音乐/缺.wav" << true
+            << QStringList{"开始空闲播出 f1.wav", "开始播出 b.wav"};
+        QTest::newRow("missing files, no filler")
+            << kTypeTimedFile << "音乐/缺.wav" << false << QStringList{"开始播出 b.wav"};
+        QTest::newRow("files that cannot be decoded, with filler music")
+            << kTypeTimedFile << "音乐/坏.wav" << true
+            << QStringList{"开始空闲播出 f1.wav", "开始播出 b.wav"};
+    }
+    void loopingSegmentThatCannotPlayDoesNotSpin() {
+        QFETCH(QString, head);
+        QFETCH(QString, file);
+        QFETCH(bool, fillerList);
+        QFETCH(QStringList, started);
+        Scenario s(at("2026-05-06 06:59:58.000"), false);
+        s.bind(1);
+        const QString b = s.tone("b.wav", 660, 1.0);
+        s.tone("f1.wav", 1500, 60.0);
+        QFile bad(s.st.file("音乐/坏.wav"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write(QByteArray(4096, 'x'));
+        bad.close();
+        if (fillerList) {
+            QFile list(s.st.file("空闲音乐.dat"));
+            QVERIFY(list.open(QIODevice::WriteOnly));
+            list.write(toGbk("   1^^音乐/f1.wav^^\r\n"));
+            list.close();
+        }
+        const QString seq = head == kTypeTimedRelay ? kTypeSeqRelay : kTypeSeqFile;
+        s.schedule(1, {{head, file, "07:00:00", "00:00:10"},
+                       {seq, file, {}, "00:00:10", "循环"},
+                       {kTypeTimedFile, b, "07:00:50", "00:00:01", "关闭"}});
+        QVERIFY(s.start());
+        const qsizetype before = s.logLines.size();
+        s.runUntil(QTime(7, 0, 58), 50);
+
+        QStringList got;
+        for (const auto& r : s.records(1))
+            if (r.action.startsWith(QStringLiteral("开始")))
+                got << r.action + QLatin1Char(' ') + r.item;
+        QCOMPARE(got, started);
+        const auto b0 = s.records(1, "开始播出").value(0);
+        QVERIFY2(qAbs(at("2026-05-06 07:00:50.000").msecsTo(b0.at)) < 100, qPrintable(timeOf(b0)));
+        // The segment's start, the reason it does not loop, the filler and b: a few lines, not
+        // one batch per event-loop turn.
+        QVERIFY2(s.logLines.size() - before < 40,
+                 qPrintable(QString::number(s.logLines.size() - before)));
+    }
+
     void fillerPositionIsSharedByChannels() {
         Scenario s(at("2026-05-06 06:59:58.000"));
         s.bind(2);

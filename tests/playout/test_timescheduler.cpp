@@ -3,7 +3,11 @@
 // restart that joins an entry in the middle, the countdown, and the tick kept on the second.
 #include "playout/scenariofixture.h"
 
+#include "common/textcodec.h"
+
 #include <QTest>
+
+#include <cmath>
 
 using namespace kavro;
 using namespace kavro::test;
@@ -83,6 +87,101 @@ private slots:
                  QStringLiteral("2026-05-07 01:30:00"));
         // The countdown counts in schedule time too: nothing is left after 25:30:00 ...
         QCOMPARE(s.playout().scheduler().NextTimedEntryText(1).label, QStringLiteral(" 00:00:00"));
+    }
+
+    // The change of programme day at LoadTime 00:00:00 comes with the one-second housekeeping
+    // tick, whose place in the second (the start time's milliseconds) is independent of the
+    // scheduler's tick. Wherever it falls, the new day's 00:00:00 entry starts once, within its
+    // second; also when the restart after the change (ForcePlay) looks for what should play.
+    void firstSecondOfTheProgrammeDay_data() {
+        QTest::addColumn<int>("phaseMs");
+        QTest::addColumn<bool>("strict");
+        QTest::addColumn<bool>("forcePlay");
+        for (int phase : {0, 200, 500, 700, 900, 999})
+            QTest::addRow("housekeeping at .%03d, strict", phase) << phase << true << false;
+        for (int phase : {0, 700, 999})
+            QTest::addRow("housekeeping at .%03d, not strict", phase) << phase << false << false;
+        for (int phase : {200, 900})
+            QTest::addRow("housekeeping at .%03d, restart after the change", phase)
+                << phase << true << true;
+    }
+    void firstSecondOfTheProgrammeDay() {
+        QFETCH(int, phaseMs);
+        QFETCH(bool, strict);
+        QFETCH(bool, forcePlay);
+        Scenario s(at("2026-05-06 23:59:53.000").addMSecs(phaseMs));
+        s.bind(1);
+        s.set("SHUTDOWN", "StrictTime", strict ? "YES" : "NO");
+        s.set("SHUTDOWN", "ForcePlay", forcePlay ? "YES" : "NO");
+        const QString a = s.tone("a.wav", 440, 10.0);
+        const QString b = s.tone("b.wav", 660, 3.0);
+        s.schedule(1, {{kTypeTimedFile, a, "23:59:55", "00:00:10", "关闭"},
+                       {kTypeTimedFile, b, "00:00:00", "00:00:03", "关闭"}});
+        QVERIFY(s.start());
+        s.runUntil(QTime(0, 0, 2), 20);
+
+        QCOMPARE(s.engine->programmeDay(), QDate(2026, 5, 7));
+        const auto started = s.records(1, "开始播出");
+        QCOMPARE(actions(started), QStringList({"开始播出 a.wav", "开始播出 b.wav"}));
+        QVERIFY2(started[1].at < at("2026-05-07 00:00:01.000"), qPrintable(timeOf(started[1])));
+        QCOMPARE(qRound(s.hzAt(s.air(1), at("2026-05-07 00:00:01.200")) / 10), 66);
+    }
+
+    // Without the automatic reload the schedules loaded at the start play again every day, and
+    // every record stays in the files of the first programme day.
+    void withoutAutomaticReloadTheScheduleRepeatsDaily_data() {
+        QTest::addColumn<QString>("loadTime");
+        QTest::addColumn<QString>("startAt");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("firstDay");  // the programme day of the start
+        QTest::newRow("LoadTime 00:00:00, entry at midnight") << "00:00:00"
+                                                              << "2026-05-06 23:59:58.000"
+                                                              << "00:00:00"
+                                                              << "2026-05-06";
+        QTest::newRow("LoadTime 06:00:00, started before it, entry at the boundary")
+            << "06:00:00"
+            << "2026-05-07 05:59:58.000"
+            << "06:00:00"
+            << "2026-05-06";
+        QTest::newRow("LoadTime 06:00:00, entry after midnight (25:00:00)")
+            << "06:00:00"
+            << "2026-05-07 00:59:58.000"
+            << "25:00:00"
+            << "2026-05-06";
+    }
+    void withoutAutomaticReloadTheScheduleRepeatsDaily() {
+        QFETCH(QString, loadTime);
+        QFETCH(QString, startAt);
+        QFETCH(QString, entry);
+        QFETCH(QString, firstDay);
+        Scenario s(at(startAt.toLatin1().constData()), false);
+        s.bind(1);
+        s.set("SHUTDOWN", "AutoLoadJM", "NO");
+        s.set("LoadSet", "LoadTime", loadTime);
+        const QString a = s.tone("a.wav", 440, 1.0);
+        s.schedule(1, {{kTypeTimedFile, a, entry, "00:00:01", "关闭"}});
+        QVERIFY(s.start());
+        const QTime due = QTime::fromString(entry).isValid()
+                              ? QTime::fromString(entry)
+                              : QTime(0, 0).addSecs(TimeToSeconds(entry) - 86400);
+        // Three days: the first due second, then the same second a day and two days later,
+        // reached by setting the clock (the scheduler takes a jump of a day at once).
+        for (int day = 0; day < 3; ++day) {
+            if (day > 0)
+                s.clock.setTime(s.clock.now().addDays(1).addSecs(-4));
+            s.runUntil(due.addSecs(2), 50);
+        }
+        const auto started = s.records(1, "开始播出");
+        QCOMPARE(started.size(), 3);
+        for (int day = 0; day < 3; ++day)
+            QCOMPARE(started[day].at.toString("HH:mm:ss"), due.toString("HH:mm:ss"));
+        QCOMPARE(started[2].at.date().toString(Qt::ISODate),
+                 QDate::fromString(firstDay, Qt::ISODate).addDays(3).toString(Qt::ISODate));
+        QCOMPARE(s.engine->programmeDay(), QDate::fromString(firstDay, Qt::ISODate));
+        QCOMPARE(s.engine->history().path(),
+                 s.st.file(QStringLiteral("Played/") + firstDay + QStringLiteral(".His")));
+        QCOMPARE(s.engine->log().logPath(),
+                 s.st.file(QStringLiteral("操作记录/") + firstDay + QStringLiteral(".TXT")));
     }
 
     void countdownToTheNextTimedEntry() {
@@ -240,6 +339,99 @@ private slots:
         // Channel 2 had nothing playing: only the signal is heard there.
         if (mode != "missing")
             QCOMPARE(qRound(s.hzAt(s.air(2), at("2026-05-06 07:59:55.400")) / 10), 100);
+    }
+
+    // The 08:00 signal (lead 0, 1 s) over a programme that is still fading in, or one the
+    // operator paused. After the signal the programme is back at the level it is meant to
+    // have (its volume cell, tbFreeVol for filler), not at the level the fade had reached when
+    // the signal began; an operator's pause outlives the signal.
+    void timeSignalEndsAtTheProgrammesOwnLevel_data() {
+        QTest::addColumn<QString>("entryStart");  // empty: filler music from the start-up
+        QTest::addColumn<QString>("volumeCell");
+        QTest::addColumn<bool>("mixed");
+        // "before": paused at 07:59:58; "during": paused at 08:00:00.500, resumed at 08:00:02.
+        QTest::addColumn<QString>("operatorPause");
+        QTest::addColumn<double>("level");  // amplitude at 08:00:04 (tone at 0.5)
+        const double full = 0.5;
+        QTest::newRow("signal in the entry's first tick") << "08:00:00"
+                                                          << "5000" << true << "" << full;
+        QTest::newRow("signal during the fade-in") << "07:59:59"
+                                                   << "5000" << true << "" << full;
+        QTest::newRow("signal during the fade-in of an entry at volume 2500")
+            << "07:59:59"
+            << "2500" << true << "" << full * std::pow(10.0, -25.0 / 20);
+        QTest::newRow("signal during the fade-in of filler music (tbFreeVol -2000)")
+            << ""
+            << "5000" << true << "" << full * std::pow(10.0, -20.0 / 20);
+        QTest::newRow("pausing signal in the entry's first tick") << "08:00:00"
+                                                                  << "5000" << false << "" << full;
+        QTest::newRow("operator's pause outlives a mixed signal")
+            << "07:59:51"
+            << "5000" << true << "before" << 0.0;
+        QTest::newRow("operator's pause outlives a pausing signal")
+            << "07:59:51"
+            << "5000" << false << "before" << 0.0;
+        QTest::newRow("operator pauses during a mixed signal and resumes after it")
+            << "07:59:51"
+            << "5000" << true << "during" << full;
+    }
+    void timeSignalEndsAtTheProgrammesOwnLevel() {
+        QFETCH(QString, entryStart);
+        QFETCH(QString, volumeCell);
+        QFETCH(bool, mixed);
+        QFETCH(QString, operatorPause);
+        QFETCH(double, level);
+        const bool filler = entryStart.isEmpty();
+        Scenario s(filler ? at("2026-05-06 07:59:59.500") : at("2026-05-06 07:59:50.000"));
+        s.bind(1);
+        s.set("SHUTDOWN", "spFadeIn", "2");
+        s.set("Clock", "rbMixedPlay", mixed ? "YES" : "NO");
+        s.set("Clock", "chkDecVol", "YES");
+        s.set("SelObject", "chkChl", "10000000");
+        s.set("START", "chkPlayFree", filler ? "YES" : "NO");
+        makeTone(s.st.file("报时文件/08点整.Wav"), 1000, 1.0, 0.5);
+        GridTable bs(3, 49);
+        for (int r = 1; r <= 48; ++r)
+            bs.setCell(1, r, r == 17 ? QStringLiteral("√") : QStringLiteral("ㄨ"));
+        bs.setCell(2, 17, QStringLiteral("0"));
+        SaveGridToIni(s.st.ini(), QStringLiteral("BS"), bs);
+        const QString a = s.tone("a.wav", 440, 20.0);
+        s.tone("f1.wav", 440, 20.0);
+        QFile list(s.st.file("空闲音乐.dat"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write(toGbk("   1^^音乐/f1.wav^^\r\n"));
+        list.close();
+        if (filler)
+            s.schedule(1, {{kTypeTimedFile, a, "09:00:00", "00:00:20", "关闭"}});
+        else
+            s.schedule(1, {{kTypeTimedFile, a, entryStart, "00:00:20", "关闭", {}, volumeCell}});
+        QVERIFY(s.start());
+        EntryPlayer& e = s.playout().entries();
+        if (operatorPause == "before") {
+            s.runUntil(QTime(7, 59, 58));
+            e.buttonPauseClick(1);
+        } else if (operatorPause == "during") {
+            s.runUntil(QTime(8, 0, 0, 500));
+            e.buttonPauseClick(1);
+            s.runUntil(QTime(8, 0, 2));
+            e.btnRePlayClick(1);
+        }
+        s.runUntil(QTime(8, 0, 5), 20);
+
+        QCOMPARE(s.records(1, "报时").size(), 1);
+        const Wav w = s.air(1);
+        // The signal (1000 Hz) is over at 08:00:01 and the programme back 2 s later.
+        QCOMPARE(qRound(s.hzAt(w, at("2026-05-06 08:00:04.000"))), level > 0 ? 440 : 0);
+        const double got = s.levelAt(w, at("2026-05-06 08:00:04.000"));
+        QVERIFY2(qAbs(got - level) <= 0.2 * level + 0.001,
+                 qPrintable(QStringLiteral("%1 instead of %2").arg(got).arg(level)));
+        // After the signal, before the resume, the programme still waits for the operator.
+        if (operatorPause == "during")
+            QCOMPARE(s.hzAt(w, at("2026-05-06 08:00:01.500")), 0.0);
+        if (operatorPause == "before") {
+            QCOMPARE(s.engine->channel(1).players[kProgrammePlayer]->State(), csPaused);
+            QCOMPARE(s.records(1, "恢复播出").size(), 0);
+        }
     }
 
     // Started at 07:00:10 with the restart at start-up: the entry due since 07:00:00 joins at
