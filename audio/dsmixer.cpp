@@ -256,9 +256,15 @@ void TcbDSMixer::openLocked() {
     fmt.frequency = m_frequency;
     fmt.channels = m_stereo ? 2 : 1;
     fmt.bitsPerSample = m_bits == bs8Bit ? 8 : 16;
-    m_bus.setChannels(fmt.channels);
-    auto device = CreateOutputDevice(m_devices.At(m_deviceIndex), m_bus, m_clock, fmt);
+    const TAudioDeviceInfo& info = m_devices.At(m_deviceIndex);
+    if (m_injectedFormat && info.isVirtual())
+        fmt = *m_injectedFormat;
+    auto device = CreateOutputDevice(info, m_bus, m_clock, fmt);
+    // The bus renders in the device's format; a card that settles on another one when it
+    // starts sets the bus again before its stream runs.
+    m_bus.setFormat(device->Format().frequency, device->Format().channels);
     device->Start();
+    m_injectedFormat.reset();
     // Keep what the device accepted, as the next open asks for it again.
     m_frequency = device->Format().frequency;
     m_stereo = device->Format().channels == 2;
@@ -350,8 +356,9 @@ const TOutputDevice* TcbDSMixer::Device() const {
     return m_device.get();
 }
 
-void TcbDSMixer::InjectDeviceFailure() {
+void TcbDSMixer::InjectDeviceFailure(const std::optional<TDeviceFormat>& comesBackAs) {
     std::lock_guard g(m_mutex);
+    m_injectedFormat = comesBackAs;
     if (m_device)
         m_device->InjectFailure();
 }
@@ -372,14 +379,6 @@ bool TcbDSMixer::WaitCaughtUp(int timeoutMs) const {
             return false;
         std::this_thread::sleep_for(100us);
     }
-}
-
-int TcbDSMixer::deviceRate() const {
-    return m_device ? m_device->Format().frequency : m_frequency;
-}
-
-int TcbDSMixer::deviceChannels() const {
-    return m_bus.channels();
 }
 
 void TcbDSMixer::addChannel(TcbDSMixerChannel* channel) {
@@ -545,16 +544,21 @@ void TcbDSMixerChannel::CreateBuffer() {
                     align * align;
     m_mixer.EnsureOpen();
     m_staging.assign(m_bufferSize, SilenceByte());
-    int deviceRate, deviceChannels;
-    {
-        std::lock_guard g(m_mixer.m_mutex);
-        deviceRate = m_mixer.deviceRate();
-        deviceChannels = m_mixer.deviceChannels();
-    }
-    m_voice = std::make_unique<TChannelVoice>(m_format, m_bufferSize, deviceRate, deviceChannels);
+    m_voice = std::make_unique<TChannelVoice>(m_format, m_bufferSize, m_mixer.bus().rate());
     ApplyVolumePan();
     m_positions.Clear();
     m_mixer.bus().add(m_voice.get());
+}
+
+void TcbDSMixerChannel::FollowDeviceFormat() {
+    const int rate = m_mixer.bus().rate();
+    if (!m_voice || m_voice->deviceRate() == rate)
+        return;
+    const bool playing = m_voice->playing();
+    m_voice->setPlaying(false);
+    m_mixer.bus().quiesce();
+    m_voice->setDeviceRate(rate);
+    m_voice->setPlaying(playing);
 }
 
 void TcbDSMixerChannel::ReleaseBuffer() {
@@ -615,6 +619,7 @@ void TcbDSMixerChannel::Play() {
         return;
     CreateBuffer();
     m_mixer.EnsureOpen();
+    FollowDeviceFormat();
     if (!m_prefilled)
         Refill();
     m_voice->setPlaying(true);
@@ -834,6 +839,7 @@ void TcbDSMixerChannel::Update() {
     m_mixer.ServiceDevice(m_clock.nowMs());
     if (!m_voice)
         return;
+    FollowDeviceFormat();
     const std::int64_t r = std::int64_t(m_voice->readTotal());
     // The end is tracked as a byte total rather than a ring offset, so that a file shorter than
     // one step, or a late step, cannot let the cursor slip past the mark unnoticed and play four

@@ -118,8 +118,10 @@ public:
     // device has consumed every period and each playing player's worker has run every step due
     // at the clock's present time. Main thread; returns false on timeout.
     bool WaitCaughtUp(int timeoutMs = 5000) const;
-    // Test hook: makes the open virtual device fail as an unplugged card would.
-    void InjectDeviceFailure();
+    // Test hook: makes the open virtual device fail as an unplugged card would. With
+    // comesBackAs, a virtual device accepts only that format when it is opened again, as a card
+    // that returns at another rate or as mono.
+    void InjectDeviceFailure(const std::optional<TDeviceFormat>& comesBackAs = std::nullopt);
 
     Clock& clock() const { return m_clock; }
 
@@ -138,18 +140,17 @@ private:
     void addChannel(TcbDSMixerChannel* channel);
     void removeChannel(TcbDSMixerChannel* channel);
     TMixBus& bus() { return m_bus; }
-    int deviceRate() const;
-    int deviceChannels() const;
 
     const TAudioDeviceList m_devices;
     Clock& m_clock;
     // Guards the device object and the settings below, and the player list. Never taken by the
     // audio callback; taken inside a player's lock, never the other way round.
     mutable std::mutex m_mutex;
-    TMixBus m_bus{2};
+    TMixBus m_bus{44100, 2};
     std::unique_ptr<TOutputDevice> m_device;
     bool m_lost = false;
     qint64 m_lastRetryMs = 0;
+    std::optional<TDeviceFormat> m_injectedFormat;
     int m_deviceIndex = 0;
     int m_frequency = 44100;
     bool m_stereo = true;
@@ -263,6 +264,9 @@ private:
     void WorkerFailed(const QString& what);
     void Refill();
     void CreateBuffer();
+    // Sets the voice up for the rate of the device as it is now (it may have come back at
+    // another one).
+    void FollowDeviceFormat();
     void ReleaseBuffer();
     void StopLocked();
     void FillFromFile(std::uint64_t total, std::uint32_t count);

@@ -31,17 +31,15 @@ std::vector<std::uint32_t> TDurationLog::snapshot() const {
     return m_values;
 }
 
-TChannelVoice::TChannelVoice(const TWaveFormat& format, std::uint32_t bufferSize, int deviceRate,
-                             int deviceChannels)
+TChannelVoice::TChannelVoice(const TWaveFormat& format, std::uint32_t bufferSize, int deviceRate)
     : m_format(format),
       m_size(bufferSize),
       m_deviceRate(deviceRate),
-      m_deviceChannels(deviceChannels),
       m_ring(bufferSize, format.wBitsPerSample == 8 ? 0x80 : 0),
       m_rate(int(format.nSamplesPerSec)),
       m_in(std::size_t(kInFrames) * format.nChannels),
       m_out(std::size_t(kMaxFrames) * format.nChannels) {
-    if (m_rate.load() != m_deviceRate)
+    if (m_rate.load() != deviceRate)
         ensureResampler();
 }
 
@@ -60,15 +58,27 @@ void TChannelVoice::setVolumePan(int volume, int pan) {
 }
 
 void TChannelVoice::setRate(int hz) {
-    if (hz != m_deviceRate)
+    if (hz != deviceRate())
         ensureResampler();
     m_rate.store(hz, std::memory_order_release);
+}
+
+void TChannelVoice::setDeviceRate(int hz) {
+    if (hz == deviceRate())
+        return;
+    // The converter's range was sized for the old device rate: build it again for the new one.
+    soxr_delete(m_soxr.exchange(nullptr));
+    m_useResampler = false;
+    m_appliedRate = 0;
+    m_deviceRate.store(hz, std::memory_order_release);
+    if (rate() != hz)
+        ensureResampler();
 }
 
 void TChannelVoice::ensureResampler() {
     if (m_soxr.load(std::memory_order_relaxed))
         return;
-    const double maxRatio = std::max(kMaxPlayerRate / m_deviceRate, 1.0) * 1.01;
+    const double maxRatio = std::max(kMaxPlayerRate / deviceRate(), 1.0) * 1.01;
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, SOXR_VR);
     soxr_error_t err = nullptr;
@@ -151,14 +161,15 @@ int TChannelVoice::pullFrames(float* dst, int frames) {
     return n;
 }
 
-void TChannelVoice::accumulate(float* out, const float* src, int frames, float gl, float gr) {
+void TChannelVoice::accumulate(float* out, const float* src, int frames, int deviceChannels,
+                               float gl, float gr) {
     // Gains glide across the block so that a volume step (a fade moves every 40 ms) does not
     // click.
     const float stepL = (gl - m_curLeft) / float(frames);
     const float stepR = (gr - m_curRight) / float(frames);
     float l = m_curLeft, r = m_curRight;
     const bool srcStereo = m_format.nChannels == 2;
-    if (m_deviceChannels == 2) {
+    if (deviceChannels == 2) {
         for (int i = 0; i < frames; ++i) {
             l += stepL;
             r += stepR;
@@ -180,11 +191,15 @@ void TChannelVoice::accumulate(float* out, const float* src, int frames, float g
     m_curRight = gr;
 }
 
-void TChannelVoice::mixInto(float* out, int frames) {
+void TChannelVoice::mixInto(float* out, int frames, int deviceChannels, int deviceRate) {
+    // Converted for another rate than the device now runs at: silence until the writer has
+    // set the voice up for it, never the ring at the wrong speed.
+    if (deviceRate != m_deviceRate.load(std::memory_order_acquire))
+        return;
     m_underrunThisPass = false;
     const int rate = m_rate.load(std::memory_order_acquire);
     soxr* s = m_soxr.load(std::memory_order_acquire);
-    if (!m_useResampler && rate != m_deviceRate && s)
+    if (!m_useResampler && rate != deviceRate && s)
         m_useResampler = true;
     const float gl = m_gainLeft.load(std::memory_order_relaxed);
     const float gr = m_gainRight.load(std::memory_order_relaxed);
@@ -194,7 +209,7 @@ void TChannelVoice::mixInto(float* out, int frames) {
     }
     if (m_useResampler && s) {
         if (rate != m_appliedRate) {
-            soxr_set_io_ratio(s, double(rate) / double(m_deviceRate), 0);
+            soxr_set_io_ratio(s, double(rate) / double(deviceRate), 0);
             m_appliedRate = rate;
         }
         const std::size_t got = soxr_output(s, m_out.data(), std::size_t(frames));
@@ -202,10 +217,10 @@ void TChannelVoice::mixInto(float* out, int frames) {
             std::fill(m_out.begin() + std::ptrdiff_t(got * m_format.nChannels),
                       m_out.begin() + std::ptrdiff_t(std::size_t(frames) * m_format.nChannels),
                       0.0f);
-        accumulate(out, m_out.data(), frames, gl, gr);
+        accumulate(out, m_out.data(), frames, deviceChannels, gl, gr);
     } else {
         pullFrames(m_in.data(), frames);
-        accumulate(out, m_in.data(), frames, gl, gr);
+        accumulate(out, m_in.data(), frames, deviceChannels, gl, gr);
     }
     if (m_underrunThisPass)
         m_underruns.fetch_add(1, std::memory_order_relaxed);
@@ -241,14 +256,15 @@ void TMixBus::quiesce() const {
 
 void TMixBus::render(float* out, int frames) {
     m_epoch.fetch_add(1);
-    const int ch = m_channels;
+    const int ch = channels();
+    const int rate = this->rate();
     std::fill(out, out + std::size_t(frames) * ch, 0.0f);
     for (int done = 0; done < frames;) {
         const int n = std::min(frames - done, TChannelVoice::kMaxFrames);
         for (auto& slot : m_voices) {
             TChannelVoice* v = slot.load();
             if (v && v->playing())
-                v->mixInto(out + std::size_t(done) * ch, n);
+                v->mixInto(out + std::size_t(done) * ch, n, ch, rate);
         }
         done += n;
     }

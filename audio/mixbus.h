@@ -41,10 +41,9 @@ private:
 
 class TChannelVoice {
 public:
-    // bufferSize: bytes of the ring (a whole number of sample frames). deviceRate and
-    // deviceChannels describe the output the voice is mixed into.
-    TChannelVoice(const TWaveFormat& format, std::uint32_t bufferSize, int deviceRate,
-                  int deviceChannels);
+    // bufferSize: bytes of the ring (a whole number of sample frames). deviceRate: the rate of
+    // the output the voice is mixed into; the output's channel count comes with each render.
+    TChannelVoice(const TWaveFormat& format, std::uint32_t bufferSize, int deviceRate);
     ~TChannelVoice();
     TChannelVoice(const TChannelVoice&) = delete;
     TChannelVoice& operator=(const TChannelVoice&) = delete;
@@ -71,13 +70,20 @@ public:
     // Samples per second taken from the ring; the resampler converts to the device's rate.
     void setRate(int hz);
     int rate() const { return m_rate.load(std::memory_order_relaxed); }
+    // The device rate the voice converts to. A device that came back at another rate needs
+    // setDeviceRate() before the voice sounds again: until then it is mixed as silence rather
+    // than at the wrong speed.
+    int deviceRate() const { return m_deviceRate.load(std::memory_order_acquire); }
+    // Only while the voice is not playing and no render pass is using it (TMixBus::quiesce).
+    void setDeviceRate(int hz);
     // Only while the voice is not playing and no render pass is using it (TMixBus::quiesce).
     void resetCursors();
     std::uint64_t underruns() const { return m_underruns.load(std::memory_order_relaxed); }
 
     // ---- Audio callback only ----
-    // Adds `frames` frames of this voice into out (deviceChannels interleaved floats).
-    void mixInto(float* out, int frames);
+    // Adds `frames` frames of this voice into out (deviceChannels interleaved floats per frame)
+    // for a device running at deviceRate.
+    void mixInto(float* out, int frames, int deviceChannels, int deviceRate);
 
     static constexpr int kMaxFrames = 1024;  // the bus renders in chunks of at most this
 
@@ -86,12 +92,12 @@ private:
     static std::size_t silenceInput(void* state, const void** data, std::size_t requested);
     void ensureResampler();
     int pullFrames(float* dst, int frames);
-    void accumulate(float* out, const float* src, int frames, float gl, float gr);
+    void accumulate(float* out, const float* src, int frames, int deviceChannels, float gl,
+                    float gr);
 
     TWaveFormat m_format;
     std::uint32_t m_size;
-    int m_deviceRate;
-    int m_deviceChannels;
+    std::atomic<int> m_deviceRate;
     std::vector<std::uint8_t> m_ring;
     std::atomic<std::uint64_t> m_readTotal{0};
     std::atomic<std::uint64_t> m_writeTotal{0};
@@ -117,7 +123,7 @@ private:
 class TMixBus {
 public:
     static constexpr int kMaxVoices = 64;
-    explicit TMixBus(int channels) : m_channels(channels) {}
+    TMixBus(int rate, int channels) : m_rate(rate), m_channels(channels) {}
 
     // Writer side: a voice joins or leaves the mix. remove() returns once no render pass can
     // still be using the voice, so the caller may then free it.
@@ -125,15 +131,21 @@ public:
     void remove(TChannelVoice* voice);
     // Waits until a render pass that may have seen the voices as they were has finished.
     void quiesce() const;
-    int channels() const { return m_channels; }
-    void setChannels(int channels) { m_channels = channels; }
+    int channels() const { return m_channels.load(std::memory_order_acquire); }
+    int rate() const { return m_rate.load(std::memory_order_acquire); }
+    // The format of the device that renders the bus; set before its audio thread starts.
+    void setFormat(int rate, int channels) {
+        m_rate.store(rate, std::memory_order_release);
+        m_channels.store(channels, std::memory_order_release);
+    }
 
-    // Audio callback only: fills out (frames × channels floats) with the mix of every playing
+    // Audio callback only: fills out (frames × channels() floats) with the mix of every playing
     // voice.
     void render(float* out, int frames);
 
 private:
-    int m_channels;
+    std::atomic<int> m_rate;
+    std::atomic<int> m_channels;
     std::array<std::atomic<TChannelVoice*>, kMaxVoices> m_voices{};
     std::atomic<std::uint64_t> m_epoch{0};  // odd while a render pass runs
 };

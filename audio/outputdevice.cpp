@@ -5,12 +5,19 @@
 #include <portaudio.h>
 
 #include <QDebug>
+#include <QRegularExpression>
 
 #include <chrono>
+#include <mutex>
 
 namespace kavro {
 
-// Keeps PortAudio initialised while any device list or PortAudio stream needs it.
+// Keeps PortAudio initialised while any device list or PortAudio stream needs it. PortAudio
+// lists its devices once, at initialisation; a card that is unplugged and comes back (often
+// under another number) is only found after it is initialised again, which would close every
+// open stream. So it enumerates again only when no stream of the process is open, and the calls
+// that open, close or list devices are serialised on one mutex so that none of them runs while
+// the library is being initialised again.
 class TPortAudioLibrary {
 public:
     TPortAudioLibrary() { m_ok = Pa_Initialize() == paNoError; }
@@ -18,27 +25,75 @@ public:
         if (m_ok)
             Pa_Terminate();
     }
-    bool ok() const { return m_ok; }
+    std::mutex& mutex() { return m_mutex; }
+    bool okLocked() const { return m_ok; }
+    void streamOpenedLocked() { ++m_openStreams; }
+    void streamClosedLocked() { --m_openStreams; }
+
+    // Names by PortAudio index ("host API: device"); empty for devices without outputs.
+    QStringList outputNamesLocked() const {
+        QStringList names;
+        if (!m_ok)
+            return names;
+        const PaDeviceIndex n = Pa_GetDeviceCount();
+        for (PaDeviceIndex i = 0; i < n; ++i) {
+            const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+            if (!info || info->maxOutputChannels <= 0) {
+                names << QString();
+                continue;
+            }
+            const PaHostApiInfo* host = Pa_GetHostApiInfo(info->hostApi);
+            names << (host ? QString::fromUtf8(host->name) + QLatin1String(": ") : QString()) +
+                         QString::fromUtf8(info->name);
+        }
+        return names;
+    }
+
+    // Lists the devices again when no stream is open, at most every few seconds (listing takes
+    // a while on some hosts and a lost card is retried every second). True when it did.
+    bool reenumerateLocked() {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_openStreams > 0 || (m_enumerated && now - m_lastEnumeration < kEnumerationGap))
+            return false;
+        m_enumerated = true;
+        m_lastEnumeration = now;
+        if (m_ok)
+            Pa_Terminate();
+        m_ok = Pa_Initialize() == paNoError;
+        if (!m_ok)
+            qWarning("audio: PortAudio could not be initialised again");
+        return m_ok;
+    }
 
 private:
+    static constexpr std::chrono::seconds kEnumerationGap{5};
+    std::mutex m_mutex;
     bool m_ok = false;
+    int m_openStreams = 0;
+    bool m_enumerated = false;
+    std::chrono::steady_clock::time_point m_lastEnumeration;
 };
 
 namespace {
 
 class TPortAudioDevice final : public TOutputDevice {
 public:
-    TPortAudioDevice(TMixBus& bus, const TDeviceFormat& format, int paIndex,
+    // name: the device's name in the list ("host API: device"); empty for the system default.
+    TPortAudioDevice(TMixBus& bus, const TDeviceFormat& format, int paIndex, const QString& name,
                      std::shared_ptr<TPortAudioLibrary> lib)
-        : TOutputDevice(bus, format), m_paIndex(paIndex), m_lib(std::move(lib)) {}
+        : TOutputDevice(bus, format), m_paIndex(paIndex), m_name(name), m_lib(std::move(lib)) {}
     ~TPortAudioDevice() override { Stop(); }
 
     void Start() override {
-        if (m_stream)
+        if (m_stream || !m_lib)
             return;
-        if (!m_lib || !m_lib->ok())
+        std::lock_guard g(m_lib->mutex());
+        PaDeviceIndex dev = findLocked();
+        // A card that went away may be back under another number.
+        if (dev < 0 && m_lib->reenumerateLocked())
+            dev = findLocked();
+        if (!m_lib->okLocked())
             throw EAbort(QStringLiteral("PortAudio is not available"));
-        const PaDeviceIndex dev = m_paIndex >= 0 ? m_paIndex : Pa_GetDefaultOutputDevice();
         const PaDeviceInfo* info = dev >= 0 ? Pa_GetDeviceInfo(dev) : nullptr;
         if (!info)
             throw EAbort(QStringLiteral("no such output device"));
@@ -53,7 +108,7 @@ public:
             m_format.frequency = int(info->defaultSampleRate);
             if (info->maxOutputChannels < m_format.channels)
                 m_format.channels = out.channelCount = 1;
-            m_bus.setChannels(m_format.channels);
+            m_bus.setFormat(m_format.frequency, m_format.channels);
         }
         m_failed.store(false, std::memory_order_release);
         m_stopping = false;
@@ -66,11 +121,13 @@ public:
                 QStringLiteral("cannot open output device %1: %2")
                     .arg(QString::fromUtf8(info->name), QString::fromUtf8(Pa_GetErrorText(err))));
         }
+        m_lib->streamOpenedLocked();
         Pa_SetStreamFinishedCallback(m_stream, &TPortAudioDevice::finished);
         err = Pa_StartStream(m_stream);
         if (err != paNoError) {
             Pa_CloseStream(m_stream);
             m_stream = nullptr;
+            m_lib->streamClosedLocked();
             throw EAbort(
                 QStringLiteral("cannot start output device %1: %2")
                     .arg(QString::fromUtf8(info->name), QString::fromUtf8(Pa_GetErrorText(err))));
@@ -81,9 +138,11 @@ public:
         if (!m_stream)
             return;
         m_stopping = true;
+        std::lock_guard g(m_lib->mutex());
         Pa_AbortStream(m_stream);
         Pa_CloseStream(m_stream);
         m_stream = nullptr;
+        m_lib->streamClosedLocked();
     }
 
     bool Failed() const override {
@@ -107,7 +166,16 @@ private:
             self->m_failed.store(true, std::memory_order_release);
     }
 
+    PaDeviceIndex findLocked() const {
+        if (!m_lib->okLocked())
+            return -1;
+        if (m_name.isEmpty())
+            return Pa_GetDefaultOutputDevice();
+        return FindDeviceByName(m_lib->outputNamesLocked(), m_name, m_paIndex);
+    }
+
     int m_paIndex;
+    QString m_name;
     std::shared_ptr<TPortAudioLibrary> m_lib;
     PaStream* m_stream = nullptr;
     std::atomic<bool> m_stopping{false};
@@ -128,6 +196,30 @@ std::shared_ptr<TPortAudioLibrary> portAudio() {
 }  // namespace
 
 TOutputDevice::~TOutputDevice() = default;
+
+namespace {
+// ALSA names a card's device after its card number, "USB Audio: - (hw:2,0)": a card that comes
+// back as another card keeps the rest of the name.
+QString withoutCardNumber(const QString& name) {
+    static const QRegularExpression kCardNumber(QStringLiteral("\\s*\\(hw:\\d+,\\d+\\)$"));
+    return QString(name).remove(kCardNumber);
+}
+}  // namespace
+
+int FindDeviceByName(const QStringList& names, const QString& name, int hint) {
+    if (name.isEmpty())
+        return -1;
+    if (hint >= 0 && hint < names.size() && names[hint] == name)
+        return hint;
+    const int exact = int(names.indexOf(name));
+    if (exact >= 0)
+        return exact;
+    const QString bare = withoutCardNumber(name);
+    for (int i = 0; i < names.size(); ++i)
+        if (!names[i].isEmpty() && withoutCardNumber(names[i]) == bare)
+            return i;
+    return -1;
+}
 
 void TOutputDevice::renderTimed(float* out, int frames) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -178,18 +270,17 @@ TAudioDeviceList TAudioDeviceList::WithSystemDevices(const QStringList& virtualD
     def.kind = TAudioDeviceInfo::Kind::SystemDefault;
     def.name = QStringLiteral("Default output");
     list.m_devices.push_back(def);
-    if (list.m_portAudio->ok()) {
-        const PaDeviceIndex n = Pa_GetDeviceCount();
-        for (PaDeviceIndex i = 0; i < n; ++i) {
-            const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
-            if (!info || info->maxOutputChannels <= 0)
+    std::lock_guard g(list.m_portAudio->mutex());
+    if (list.m_portAudio->okLocked()) {
+        const QStringList names = list.m_portAudio->outputNamesLocked();
+        for (int i = 0; i < names.size(); ++i) {
+            if (names[i].isEmpty())
                 continue;
-            const PaHostApiInfo* host = Pa_GetHostApiInfo(info->hostApi);
             TAudioDeviceInfo d;
             d.kind = TAudioDeviceInfo::Kind::PortAudio;
             d.paIndex = i;
-            d.name = (host ? QString::fromUtf8(host->name) + QLatin1String(": ") : QString()) +
-                     QString::fromUtf8(info->name);
+            d.name = names[i];
+            d.systemName = names[i];
             list.m_devices.push_back(d);
         }
     } else {
@@ -226,9 +317,10 @@ std::unique_ptr<TOutputDevice> CreateOutputDevice(const TAudioDeviceInfo& info, 
         case TAudioDeviceInfo::Kind::Wav:
             return std::make_unique<TVirtualDevice>(bus, clock, format, info.path);
         case TAudioDeviceInfo::Kind::SystemDefault:
-            return std::make_unique<TPortAudioDevice>(bus, format, -1, portAudio());
+            return std::make_unique<TPortAudioDevice>(bus, format, -1, QString(), portAudio());
         case TAudioDeviceInfo::Kind::PortAudio:
-            return std::make_unique<TPortAudioDevice>(bus, format, info.paIndex, portAudio());
+            return std::make_unique<TPortAudioDevice>(bus, format, info.paIndex, info.systemName,
+                                                      portAudio());
     }
     return nullptr;
 }

@@ -6,7 +6,9 @@
 // Thread rules: the list is built on the main thread at start and read-only afterwards (any
 // thread may read it). A TOutputDevice is started, stopped and destroyed by its mixer (under the
 // mixer's device mutex); its audio thread only calls TMixBus::render() and sets atomics. Failed()
-// and the counters may be read from any thread.
+// and the counters may be read from any thread. A PortAudio device is opened by its name, so that
+// a card that comes back under another number is found again (PortAudio is listed anew for it
+// once no stream of the process is open).
 
 #include "audio/mixbus.h"
 
@@ -26,8 +28,11 @@ struct TAudioDeviceInfo {
     enum class Kind { SystemDefault, PortAudio, Null, Wav };
     Kind kind = Kind::SystemDefault;
     QString name;      // what the device list shows
-    int paIndex = -1;  // PortAudio device index (Kind::PortAudio)
-    QString path;      // recording file (Kind::Wav)
+    int paIndex = -1;  // PortAudio device index when the list was made (Kind::PortAudio)
+    // PortAudio's name of the device ("host API: device"), by which it is found again when the
+    // devices are listed anew; stays when the list shows another name (SetName).
+    QString systemName;
+    QString path;  // recording file (Kind::Wav)
     bool isVirtual() const { return kind == Kind::Null || kind == Kind::Wav; }
 };
 
@@ -105,6 +110,11 @@ protected:
     std::atomic<std::uint64_t> m_frames{0};
     TDurationLog m_callbackTimes;
 };
+
+// The index in names (PortAudio's devices as listed now) of the device called name: hint when
+// that entry still has the name, else the first with the name, else the first whose name
+// differs only in ALSA's card number "(hw:N,M)"; -1 when none has it.
+int FindDeviceByName(const QStringList& names, const QString& name, int hint);
 
 // Creates (without starting) the device for an entry of the list.
 std::unique_ptr<TOutputDevice> CreateOutputDevice(const TAudioDeviceInfo& info, TMixBus& bus,

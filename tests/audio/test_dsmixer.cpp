@@ -632,6 +632,52 @@ private slots:
                  runs[0].second - runs[0].first);
     }
 
+    // A card that comes back at another rate or as mono: the players carry on at the right
+    // speed and level, and the mix fits the device's buffer.
+    void deviceBackInAnotherFormatKeepsPitchAndLevel_data() {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("playerRate");
+        QTest::addColumn<double>("hz");
+        QTest::newRow("back as mono overran the mix") << kRate << 1 << 0 << 1000.0;
+        QTest::newRow("back at 22050 Hz played an octave up") << 22050 << 2 << 0 << 1000.0;
+        QTest::newRow("back at 48 kHz mono played fast") << 48000 << 1 << 0 << 1000.0;
+        QTest::newRow("player rate equal to the new device rate") << 22050 << 2 << 22050 << 500.0;
+    }
+    void deviceBackInAnotherFormatKeepsPitchAndLevel() {
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QFETCH(int, playerRate);
+        QFETCH(double, hz);
+        const QString file = path(QStringLiteral("tone5.wav"));
+        if (!QFile::exists(file))
+            QVERIFY(makeTone(file, 1000, 5.0).isEmpty());
+        Rig rig(outPath());
+        QSignalSpy back(rig.mixer.get(), &TcbDSMixer::DeviceRestored);
+        rig.ch->OpenFile(file);
+        rig.ch->Play();
+        if (playerRate)
+            rig.ch->SetPlaybackRate(playerRate);
+        rig.run(300);
+        TDeviceFormat format;
+        format.frequency = rate;
+        format.channels = channels;
+        rig.mixer->InjectDeviceFailure(format);
+        QVERIFY(rig.runUntil([&] { return back.count() > 0; }, 2000));
+        rig.run(1000);
+        QCOMPARE(rig.ch->State(), csPlaying);
+        // The recording starts over in the format the device came back in.
+        const Wav w = rig.finish();
+        QCOMPARE(w.rate, rate);
+        QCOMPARE(w.channels, channels);
+        const std::int64_t a = rate / 5, b = rate * 9 / 10;
+        QVERIFY(w.frames() >= b);
+        const double f = zeroCrossingHz(w, 0, a, b);
+        QVERIFY2(std::abs(f - hz) < hz * 0.005, qPrintable(QString::number(f)));
+        const double level = dbOf(sineAmplitude(w, 0, a, b));
+        QVERIFY2(std::abs(level - dbOf(0.5)) < 0.3, qPrintable(QString::number(level)));
+    }
+
     void deadStreamInMidPlayStopsThePlayerAndReportsTheEnd() {
         StallingStreamServer server(6.0);
         Rig rig(outPath());
