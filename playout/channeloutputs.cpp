@@ -17,9 +17,10 @@ void ChannelOutputs::BindVirtualDefaults() {
     for (int i = 0; i < m_list.Count(); ++i)
         if (!m_list.At(i).isVirtual())
             return;
-    // Devices above 7 cannot be bound: the eighth channel takes device 0.
+    // Device 0 stands for the system's default output: a station of eight devices plays its
+    // eighth channel there.
     for (int n = 1; n <= kChannelCount; ++n) {
-        const int index = n % kChannelCount;
+        const int index = n < m_deviceList.size() ? n : n % kChannelCount;
         if (index < m_deviceList.size())
             m_devices.grid().setCell(kDevColDevice, n, m_deviceList[index]);
     }
@@ -42,12 +43,23 @@ void ChannelOutputs::SetUpChannel(int n, bool reinitialise) {
     }
     c.relayParameters = m_devices.relayParameters(n);
 
-    if (!c.mixer)
+    if (!c.mixer) {
         c.mixer = std::make_unique<TcbDSMixer>(m_list, m_clock);
+        // The players hold their place while the card is away; the operator is told.
+        QObject::connect(c.mixer.get(), &TcbDSMixer::DeviceLost, c.mixer.get(),
+                         [this, n] { deviceGoneOrBack(n, true); });
+        QObject::connect(c.mixer.get(), &TcbDSMixer::DeviceRestored, c.mixer.get(),
+                         [this, n] { deviceGoneOrBack(n, false); });
+    }
     if (c.mixer->DeviceIndex() != c.deviceIndex) {
-        // A new device takes effect at the next open.
+        // A new device takes effect at the next open; the one that went away no longer counts.
         c.mixer->Close();
         c.mixer->SetDeviceIndex(c.deviceIndex);
+        if (m_devices.deviceFault(n)) {
+            m_devices.setDeviceFault(n, false);
+            if (onDeviceStateChanged)
+                onDeviceStateChanged(n);
+        }
     }
     auto create = [this, n, &c] {
         auto* player = new TcbDSMixerChannel(*c.mixer);
@@ -86,6 +98,20 @@ void ChannelOutputs::SetUpChannel(int n, bool reinitialise) {
                         QString::fromUtf8(e.what()));
         }
     }
+}
+
+void ChannelOutputs::deviceGoneOrBack(int n, bool gone) {
+    if (m_devices.deviceFault(n) == gone)
+        return;
+    m_devices.setDeviceFault(n, gone);
+    const QString device = m_deviceList.value(m_channels[n - 1].mixer->DeviceIndex());
+    if (onLog)
+        onLog(ChannelText(n) +
+              (gone ? QStringLiteral("声卡设备故障,播出中断:")
+                    : QStringLiteral("声卡设备恢复,继续播出:")) +
+              device);
+    if (onDeviceStateChanged)
+        onDeviceStateChanged(n);
 }
 
 void ChannelOutputs::StopChannel(int n) {

@@ -27,8 +27,9 @@ public:
     // program cannot run (entry 0 is only the system default, which is one of the others).
     bool FillDeviceList();
     // A station that has no device table yet and only virtual devices (a headless server, a
-    // test station): channel n is bound to device n in memory, so the station plays and its
-    // air-check records without an editor having written the table. Nothing is written.
+    // test station): channel n is bound to device n in memory (channel 8 to device 0 when there
+    // is no device 8), so the station plays and its air-check records without an editor having
+    // written the table. Nothing is written.
     void BindVirtualDefaults();
     // "(00)name", "(01)name", ... as the selectors show them.
     const QStringList& deviceList() const { return m_deviceList; }
@@ -45,10 +46,15 @@ public:
     // Where the players' end-of-play events go: (channel 1..8, player role).
     std::function<void(int channel, int player)> onPlayEnd;
     std::function<void(const QString& message)> onError;
+    // A channel's device went away or came back: the operation-log line, then the channel whose
+    // device table row changed (column 5 reads "设备故障" while the device is gone).
+    std::function<void(const QString& message)> onLog;
+    std::function<void(int channel)> onDeviceStateChanged;
 
 private:
     // Runs a player operation; a failure (a busy player) goes to onError and the rest goes on.
     void reportFailure(int channel, const std::function<void()>& operation);
+    void deviceGoneOrBack(int channel, bool gone);
 
     const TAudioDeviceList& m_list;
     Clock& m_clock;

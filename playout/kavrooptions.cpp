@@ -15,7 +15,7 @@ QString KavroUsageText() {
         "  --speed N                  run the simulated clock N times faster (above 0 up to\n"
         "                             10000, default 1); without --clock it starts at the\n"
         "                             current time\n"
-        "  --virtual-devices N        use N virtual output devices 虚拟声卡1 ... in place of the\n"
+        "  --virtual-devices N        use N virtual output devices 虚拟声卡0 ... in place of the\n"
         "                             sound cards (also [Audio] VirtualDevices in Kavro.INI)\n"
         "  --aircheck DIR             virtual devices record to DIR/device-NN.wav\n"
         "                             (also [Audio] AirCheckDir in Kavro.INI)\n"

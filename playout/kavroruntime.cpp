@@ -30,7 +30,7 @@ TAudioDeviceList VirtualStationDevices(int count, const QString& airCheckDir) {
                             QDir(airCheckDir).filePath(QString::asprintf("device-%02d.wav", i)));
     TAudioDeviceList list = TAudioDeviceList::VirtualOnly(texts);
     for (int i = 0; i < count; ++i)
-        list.SetName(i, QStringLiteral("虚拟声卡") + QString::number(i + 1));
+        list.SetName(i, QStringLiteral("虚拟声卡") + QString::number(i));
     return list;
 }
 

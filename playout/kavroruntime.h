@@ -26,9 +26,10 @@ struct KavroRuntime {
 // binDir is the folder of the running program.
 KavroRuntime PrepareKavroRuntime(const KavroOptions& options, const QString& binDir);
 
-// The virtual device list of a station without sound cards: count devices named "虚拟声卡1" …,
-// recording to airCheckDir/device-NN.wav (NN the device index) when airCheckDir is not empty,
-// else discarding.
+// The virtual device list of a station without sound cards: count devices named after their
+// place in the list, "虚拟声卡0", "虚拟声卡1" …, so that the device table text "(01)虚拟声卡1"
+// names device 1 by its number and its name alike; recording to airCheckDir/device-NN.wav (NN the
+// device index) when airCheckDir is not empty, else discarding.
 TAudioDeviceList VirtualStationDevices(int count, const QString& airCheckDir);
 
 // The message for fewer than two output devices: what happened and how to go on.

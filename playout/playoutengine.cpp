@@ -51,6 +51,8 @@ PlayoutEngine::PlayoutEngine(Clock& clock, const TAudioDeviceList& devices,
     m_loader.probe = [](const QString& path) { return FindPathIgnoringCase(path); };
     m_editor->log = [this](const QString& m) { LogOperation(m); };
     m_outputs.onError = [this](const QString& m) { LogOperation(m); };
+    m_outputs.onLog = [this](const QString& m) { LogOperation(m); };
+    m_outputs.onDeviceStateChanged = [this](int) { emit deviceTableChanged(); };
     m_loader.onError = [this](const QString& m) {
         LogOperation(QStringLiteral("节目表读取失败:") + m);
     };

@@ -640,7 +640,7 @@ private slots:
         QTest::addColumn<int>("playerRate");
         QTest::addColumn<double>("hz");
         QTest::newRow("back as mono overran the mix") << kRate << 1 << 0 << 1000.0;
-        QTest::newRow("back at 22050 Hz played an octave up") << 22050 << 2 << 0 << 1000.0;
+        QTest::newRow("back at 22050 Hz played an octave down") << 22050 << 2 << 0 << 1000.0;
         QTest::newRow("back at 48 kHz mono played fast") << 48000 << 1 << 0 << 1000.0;
         QTest::newRow("player rate equal to the new device rate") << 22050 << 2 << 22050 << 500.0;
     }
