@@ -196,6 +196,30 @@ private slots:
         QCOMPARE(mixer.Frequency(), 100);
     }
 
+    // PortAudio's devices as listed again after a card came back.
+    void portAudioDeviceIsFoundAgainByName_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("hint");
+        QTest::addColumn<int>("expected");
+        const QString usb = "ALSA: USB Audio: - (hw:1,0)";
+        QTest::newRow("still at its number")
+            << QStringList{"", "ALSA: pulse", usb} << usb << 2 << 2;
+        QTest::newRow("moved in the list")
+            << QStringList{usb, "ALSA: pulse", "ALSA: HDMI"} << usb << 2 << 0;
+        QTest::newRow("back as another card")
+            << QStringList{"ALSA: pulse", "", "ALSA: USB Audio: - (hw:2,0)"} << usb << 1 << 2;
+        QTest::newRow("another card at its number is not it")
+            << QStringList{"ALSA: pulse", "ALSA: HDMI (hw:0,3)"} << usb << 1 << -1;
+    }
+    void portAudioDeviceIsFoundAgainByName() {
+        QFETCH(QStringList, names);
+        QFETCH(QString, name);
+        QFETCH(int, hint);
+        QFETCH(int, expected);
+        QCOMPARE(FindDeviceByName(names, name, hint), expected);
+    }
+
     void toneComesOutWithItsLevelPanAndRate_data() {
         QTest::addColumn<int>("fileRate");
         QTest::addColumn<int>("channels");
