@@ -52,7 +52,7 @@ struct Entry {
 class Scenario {
 public:
     // Eight virtual devices that record (wav) or discard; channel n plays on device n, channel 8
-    // on device 0 (only devices 0..7 can be bound).
+    // on device 0 (there is no device 8).
     explicit Scenario(const QDateTime& start, bool record = true) : clock(start) {
         QStringList texts;
         QDir(st.path()).mkpath(QStringLiteral("aircheck"));
