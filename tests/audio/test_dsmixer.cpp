@@ -13,6 +13,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <map>
@@ -194,6 +196,34 @@ private slots:
         QCOMPARE(mixer.DeviceIndex(), 1);
         mixer.SetFrequency(5);
         QCOMPARE(mixer.Frequency(), 100);
+    }
+
+    // A device that came back as mono renders one sample a frame, whatever the voices were
+    // made for: nothing is written past the block it asked for.
+    void monoDeviceGetsOneSampleAFrame() {
+        TWaveFormat f;
+        f.nChannels = 2;
+        f.nSamplesPerSec = kRate;
+        f.wBitsPerSample = 16;
+        f.nBlockAlign = 4;
+        f.nAvgBytesPerSec = kRate * 4;
+        TChannelVoice voice(f, kRate * 4, kRate);
+        for (std::uint32_t i = 0; i < voice.size(); i += 2) {
+            const std::int16_t v = 8192;
+            std::memcpy(voice.data() + i, &v, 2);
+        }
+        voice.publishWrite(voice.size());
+        voice.setVolumePan(0, 0);
+        voice.setPlaying(true);
+        TMixBus bus(kRate, 2);
+        bus.add(&voice);
+        bus.setFormat(kRate, 1);
+        constexpr int kFrames = 512;
+        std::vector<float> out(2 * kFrames, -7.0f);
+        bus.render(out.data(), kFrames);
+        bus.remove(&voice);
+        QCOMPARE(out[kFrames - 1], 0.25f);
+        QCOMPARE(std::count(out.begin() + kFrames, out.end(), -7.0f), std::ptrdiff_t(kFrames));
     }
 
     // PortAudio's devices as listed again after a card came back.
