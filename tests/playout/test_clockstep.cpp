@@ -1,0 +1,92 @@
+// Scenario tests of a wall clock that is set while a channel plays (the network time service
+// correcting it, an operator setting it): the audio keeps its pace without a gap or a burst, ends
+// of play still come, and the timed entries follow the scheduler's rules for a clock that jumps.
+#include "playout/scenariofixture.h"
+
+#include <QTest>
+
+using namespace kavro;
+using namespace kavro::test;
+
+namespace {
+QStringList actions(const QList<HistoryRecord>& records) {
+    QStringList out;
+    for (const auto& r : records)
+        out << r.action + QLatin1Char(' ') + r.item;
+    return out;
+}
+QString timeOf(const HistoryRecord& r) {
+    return r.at.toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+}  // namespace
+
+class TestClockStep : public QObject {
+    Q_OBJECT
+private slots:
+    // Channel 1 on a recording virtual device; the clock starts at 06:59:58 and is set back 10 s
+    // while a plays, then forwards 10 minutes while b plays:
+    //   run 0 s  06:59:58  start
+    //   run 2 s  07:00:00  a (440 Hz, 30 s) starts
+    //   run 15 s 07:00:13  set back to 07:00:03; the seconds up to 07:00:13 come again
+    //   run 32 s 07:00:20  a ends
+    //   run 34 s 07:00:22  b (660 Hz, 5 s) starts
+    //   run 36 s 07:00:24  set forward to 07:10:24; d at 07:05:00 falls into the jump
+    //   run 39 s 07:10:27  b ends
+    //   run 40 s 07:10:28  c (880 Hz, 3 s) starts; it ends at run 43 s
+    void playoutKeepsItsPaceWhenTheClockIsSet() {
+        Scenario s(at("2026-05-06 06:59:58.000"));
+        s.bind(1);
+        const QString a = s.tone("a.wav", 440, 30.0), b = s.tone("b.wav", 660, 5.0),
+                      c = s.tone("c.wav", 880, 3.0), d = s.tone("d.wav", 1000, 3.0);
+        s.schedule(1, {{kTypeTimedFile, a, "07:00:00", "00:00:30", "关闭"},
+                       {kTypeTimedFile, b, "07:00:22", "00:00:05", "关闭"},
+                       {kTypeTimedFile, d, "07:05:00", "00:00:03", "关闭"},
+                       {kTypeTimedFile, c, "07:10:28", "00:00:03", "关闭"}});
+        QVERIFY(s.start());
+        qint64 ran = 0;
+        const auto runTo = [&](qint64 runMs) {
+            s.run(runMs - ran);
+            ran = runMs;
+        };
+        runTo(15000);
+        s.clock.setTime(at("2026-05-06 07:00:03.000"));
+        // A clock set back is taken at once.
+        runTo(15500);
+        QCOMPARE(s.playout().scheduler().lastSecond(), 7 * 3600 + 3);
+        runTo(36000);
+        s.clock.setTime(at("2026-05-06 07:10:24.000"));
+        runTo(45000);
+
+        QCOMPARE(actions(s.records(1)),
+                 QStringList({"开始播出 a.wav", "播出完毕 a.wav", "开始播出 b.wav",
+                              "播出完毕 b.wav", "开始播出 c.wav", "播出完毕 c.wav"}));
+        const auto started = s.records(1, "开始播出"), ended = s.records(1, "播出完毕");
+        QCOMPARE(timeOf(started[0]).left(8), QStringLiteral("07:00:00"));
+        QCOMPARE(timeOf(started[1]).left(8), QStringLiteral("07:00:22"));
+        QCOMPARE(timeOf(started[2]).left(8), QStringLiteral("07:10:28"));
+        // Each end comes after the entry's own length in run time, not after the step.
+        const QList<QDateTime> endsDue{at("2026-05-06 07:00:20.000"), at("2026-05-06 07:10:27.000"),
+                                       at("2026-05-06 07:10:31.000")};
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(qAbs(endsDue[i].msecsTo(ended[i].at)) < 150, qPrintable(timeOf(ended[i])));
+        QCOMPARE(s.engine->channel(1).mixer->Underruns(), std::uint64_t(0));
+
+        // The air-check is judged in run time: it holds exactly the 45 s that passed (no 10 s
+        // hole, no 10 minute burst), with each tone where its entry played.
+        const Wav w = s.air(1);
+        QVERIFY2(qAbs(w.frames() - std::int64_t(45) * 44100) < 44100 / 10,
+                 qPrintable(QString::number(w.frames())));
+        const auto hz = [&](qint64 runMs) {
+            return qRound(s.hzAt(w, QDateTime::fromMSecsSinceEpoch(s.startMs + runMs)) / 10);
+        };
+        for (qint64 t = 2500; t <= 31500; t += 500)
+            QVERIFY2(hz(t) == 44, qPrintable(QStringLiteral("a not heard at run %1 ms").arg(t)));
+        for (qint64 t = 34500; t <= 38500; t += 500)
+            QVERIFY2(hz(t) == 66, qPrintable(QStringLiteral("b not heard at run %1 ms").arg(t)));
+        for (qint64 t = 40500; t <= 42500; t += 500)
+            QVERIFY2(hz(t) == 88, qPrintable(QStringLiteral("c not heard at run %1 ms").arg(t)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClockStep)
+#include "test_clockstep.moc"
