@@ -1,5 +1,6 @@
 #include "common/clock.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -56,14 +57,16 @@ private slots:
             if (clock.waitUntilMonotonic(target, &cancel))
                 woke = true;
         });
+        const auto joinWaiter = qScopeGuard([&] {
+            cancel = true;
+            waiter.join();
+        });
         clock.setTime(clock.now().addMSecs(stepMs));
         clock.advance(499);
         QTest::qWait(20);
         QVERIFY(!woke.load());
         clock.advance(1);
         QTRY_VERIFY_WITH_TIMEOUT(woke.load(), 5000);
-        cancel = true;
-        waiter.join();
     }
 
     void waitUntilIsCancelled() {
