@@ -55,6 +55,9 @@ private slots:
         QCOMPARE(s.playout().scheduler().lastSecond(), 7 * 3600 + 3);
         runTo(36000);
         s.clock.setTime(at("2026-05-06 07:10:24.000"));
+        // So is a jump forwards of 120 s or more: the seconds jumped over are not worked off.
+        runTo(36500);
+        QCOMPARE(s.playout().scheduler().lastSecond(), 7 * 3600 + 10 * 60 + 24);
         runTo(45000);
 
         QCOMPARE(actions(s.records(1)),
