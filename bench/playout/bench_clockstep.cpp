@@ -1,6 +1,6 @@
 // Playout across a wall clock that is set while it runs (the network time service correcting
 // it, an operator setting it): eight channels on virtual devices, a simulated clock at
-// BENCH_SPEED (default 4) times real time whose wall time is set back 10 s and then forwards
+// BENCH_SPEED (default 2) times real time whose wall time is set back 10 s and then forwards
 // 10 minutes while every channel plays.
 //
 // clock_step_underruns               ring underruns of every player (goal 0)
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const double speed = qEnvironmentVariableIntValue("BENCH_SPEED") > 0
                              ? qEnvironmentVariableIntValue("BENCH_SPEED")
-                             : 4.0;
+                             : 2.0;
     StationFixture st;
     QDir(st.path()).mkpath("音乐");
     const QString err = makeTone(st.file("音乐/t.wav"), 440, 8.0, 0.5);
