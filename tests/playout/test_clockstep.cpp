@@ -27,7 +27,8 @@ private slots:
     // while a plays, then forwards 10 minutes while b plays:
     //   run 0 s  06:59:58  start
     //   run 2 s  07:00:00  a (440 Hz, 30 s) starts
-    //   run 15 s 07:00:13  set back to 07:00:03; the seconds up to 07:00:13 come again
+    //   run 10 s 07:00:08  e (1 s) starts on channel 2
+    //   run 15 s 07:00:13  set back to 07:00:03; the scheduler waits until 07:00:13 comes
     //   run 32 s 07:00:20  a ends
     //   run 34 s 07:00:22  b (660 Hz, 5 s) starts
     //   run 36 s 07:00:24  set forward to 07:10:24; d at 07:05:00 falls into the jump
@@ -35,13 +36,15 @@ private slots:
     //   run 40 s 07:10:28  c (880 Hz, 3 s) starts; it ends at run 43 s
     void playoutKeepsItsPaceWhenTheClockIsSet() {
         Scenario s(at("2026-05-06 06:59:58.000"));
-        s.bind(1);
+        s.bind(2);
         const QString a = s.tone("a.wav", 440, 30.0), b = s.tone("b.wav", 660, 5.0),
-                      c = s.tone("c.wav", 880, 3.0), d = s.tone("d.wav", 1000, 3.0);
+                      c = s.tone("c.wav", 880, 3.0), d = s.tone("d.wav", 1000, 3.0),
+                      e = s.tone("e.wav", 1200, 1.0);
         s.schedule(1, {{kTypeTimedFile, a, "07:00:00", "00:00:30", "关闭"},
                        {kTypeTimedFile, b, "07:00:22", "00:00:05", "关闭"},
                        {kTypeTimedFile, d, "07:05:00", "00:00:03", "关闭"},
                        {kTypeTimedFile, c, "07:10:28", "00:00:03", "关闭"}});
+        s.schedule(2, {{kTypeTimedFile, e, "07:00:08", "00:00:01", "关闭"}});
         QVERIFY(s.start());
         qint64 ran = 0;
         const auto runTo = [&](qint64 runMs) {
@@ -50,9 +53,9 @@ private slots:
         };
         runTo(15000);
         s.clock.setTime(at("2026-05-06 07:00:03.000"));
-        // A clock set back is taken at once.
+        // The seconds that come again are not handed out twice.
         runTo(15500);
-        QCOMPARE(s.playout().scheduler().lastSecond(), 7 * 3600 + 3);
+        QCOMPARE(s.playout().scheduler().lastSecond(), 7 * 3600 + 12);
         runTo(36000);
         s.clock.setTime(at("2026-05-06 07:10:24.000"));
         // So is a jump forwards of 120 s or more: the seconds jumped over are not worked off.
@@ -73,6 +76,8 @@ private slots:
         for (int i = 0; i < 3; ++i)
             QVERIFY2(qAbs(endsDue[i].msecsTo(ended[i].at)) < 150, qPrintable(timeOf(ended[i])));
         QCOMPARE(s.engine->channel(1).mixer->Underruns(), std::uint64_t(0));
+        QCOMPARE(actions(s.records(2, "开始播出")), QStringList{"开始播出 e.wav"});
+        QCOMPARE(s.playout().scheduler().lastSecond(), 7 * 3600 + 10 * 60 + 32);
 
         // The air-check is judged in run time: it holds exactly the 45 s that passed (no 10 s
         // hole, no 10 minute burst), with each tone where its entry played.
@@ -88,6 +93,37 @@ private slots:
             QVERIFY2(hz(t) == 66, qPrintable(QStringLiteral("b not heard at run %1 ms").arg(t)));
         for (qint64 t = 40500; t <= 42500; t += 500)
             QVERIFY2(hz(t) == 88, qPrintable(QStringLiteral("c not heard at run %1 ms").arg(t)));
+    }
+
+    // A clock set back a little holds the scheduler until it is past the last second handled,
+    // so no entry starts twice; a larger set back is a change of the clock, taken at once.
+    void clockSetBack_data() {
+        QTest::addColumn<int>("backSeconds");
+        QTest::addColumn<int>("lastSecondAfter");
+        QTest::addColumn<int>("startsOfE");
+        QTest::newRow("10 s: held, the entry of a repeated second starts once")
+            << 10 << 7 * 3600 + 5 << 1;
+        QTest::newRow("119 s: still held") << 119 << 7 * 3600 + 5 << 1;
+        QTest::newRow("120 s: a change of the clock, taken at once; its seconds come again")
+            << 120 << 7 * 3600 + 5 - 120 << 2;
+    }
+    void clockSetBack() {
+        QFETCH(int, backSeconds);
+        QFETCH(int, lastSecondAfter);
+        QFETCH(int, startsOfE);
+        Scenario s(at("2026-05-06 06:59:58.000"), false);
+        s.bind(1);
+        const QString e = s.tone("e.wav", 1200, 1.0);
+        s.schedule(1, {{kTypeTimedFile, e, "07:00:02", "00:00:01", "关闭"}});
+        QVERIFY(s.start());
+        s.runUntil(QTime(7, 0, 5, 500));
+        s.clock.setTime(s.clock.now().addSecs(-backSeconds));
+        s.run(500);
+        QCOMPARE(s.playout().scheduler().lastSecond(), lastSecondAfter);
+        // Until the clock is back at 07:00:06.5, with 07:00:02 in between.
+        s.run(qint64(backSeconds) * 1000 + 500, 100);
+        QCOMPARE(s.records(1, "开始播出").size(), startsOfE);
+        QCOMPARE(s.playout().scheduler().lastSecond(), 7 * 3600 + 6);
     }
 };
 
