@@ -66,7 +66,7 @@ public:
         if (!m_active.load(std::memory_order_acquire))
             return true;
         return !m_inStep.load(std::memory_order_acquire) &&
-               m_nextDue.load(std::memory_order_acquire) > m_clock.nowMs();
+               m_nextDue.load(std::memory_order_acquire) > m_clock.monotonicMs();
     }
     const TDurationLog& StepTimes() const { return m_stepTimes; }
 
@@ -77,11 +77,12 @@ private:
                 std::unique_lock lk(m_mutex);
                 m_cv.wait(lk, [&] { return m_wake || m_terminated.load(); });
                 m_wake = false;
-                m_nextDue.store(m_clock.nowMs() + m_interval, std::memory_order_release);
+                m_nextDue.store(m_clock.monotonicMs() + m_interval, std::memory_order_release);
                 continue;
             }
             m_cancelWait.store(false, std::memory_order_release);
-            if (!m_clock.waitUntil(m_nextDue.load(std::memory_order_acquire), &m_cancelWait))
+            if (!m_clock.waitUntilMonotonic(m_nextDue.load(std::memory_order_acquire),
+                                            &m_cancelWait))
                 continue;
             if (!m_active.load(std::memory_order_acquire))
                 continue;
@@ -105,7 +106,7 @@ private:
                 }
                 lock.unlock();
             }
-            m_nextDue.store(m_clock.nowMs() + m_interval, std::memory_order_release);
+            m_nextDue.store(m_clock.monotonicMs() + m_interval, std::memory_order_release);
             m_inStep.store(false, std::memory_order_release);
         }
     }
@@ -651,7 +652,7 @@ void TcbDSMixerChannel::FadeTo(int durationMs, int target) {
             QStringLiteral("fade to %1 over %2 ms is out of range").arg(target).arg(durationMs));
     if (m_state.load() != csPlaying)
         return;
-    const qint64 now = m_clock.nowMs();
+    const qint64 now = m_clock.monotonicMs();
     m_fadeStartTick = now;
     m_fadeEndTick = now + durationMs;
     m_fadeStartVolume = m_volume.load();
@@ -836,7 +837,7 @@ void TcbDSMixerChannel::Refill() {
 }
 
 void TcbDSMixerChannel::Update() {
-    m_mixer.ServiceDevice(m_clock.nowMs());
+    m_mixer.ServiceDevice(m_clock.monotonicMs());
     if (!m_voice)
         return;
     FollowDeviceFormat();
@@ -850,7 +851,7 @@ void TcbDSMixerChannel::Update() {
             this, [this] { emit OnPlayEnd(this); }, Qt::QueuedConnection);
         return;
     }
-    const qint64 t = m_clock.nowMs();
+    const qint64 t = m_clock.monotonicMs();
     if (t - m_lastRefillTick >= m_interval) {
         m_lastRefillTick = t;
         if (m_endTotal >= 0 && m_endTotal - r <= std::int64_t(m_endThreshold))

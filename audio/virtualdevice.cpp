@@ -203,7 +203,7 @@ void TVirtualDevice::Start() {
     m_failed.store(false, std::memory_order_release);
     m_injectFailure.store(false);
     m_stop.store(false);
-    m_nextDueMs.store(m_clock.nowMs());
+    m_nextDueMs.store(m_clock.monotonicMs());
     m_running.store(true, std::memory_order_release);
     m_thread = std::thread([this] { run(); });
 }
@@ -219,7 +219,7 @@ void TVirtualDevice::Stop() {
 bool TVirtualDevice::CaughtUp() const {
     if (!m_running.load(std::memory_order_acquire) || m_failed.load(std::memory_order_acquire))
         return true;
-    return m_nextDueMs.load(std::memory_order_acquire) > m_clock.nowMs();
+    return m_nextDueMs.load(std::memory_order_acquire) > m_clock.monotonicMs();
 }
 
 void TVirtualDevice::run() {
@@ -227,14 +227,16 @@ void TVirtualDevice::run() {
     const int period = std::max(1, rate * kPeriodMs / 1000);
     m_periodUs = double(period) * 1e6 / rate;
     std::vector<float> buf(std::size_t(period) * m_format.channels);
-    const qint64 t0 = m_clock.nowMs();
+    // Paced by monotonic time, as a sound card is paced by its crystal: setting the clock neither
+    // stops the periods nor renders a burst of them.
+    const qint64 t0 = m_clock.monotonicMs();
     std::uint64_t frames = 0;
     // Each period is consumed at the start of its stretch of clock time, as a sound card takes a
     // block into its hardware buffer before it is heard.
     while (!m_stop.load(std::memory_order_acquire)) {
         const qint64 due = t0 + qint64(frames * 1000 / std::uint64_t(rate));
         m_nextDueMs.store(due, std::memory_order_release);
-        if (!m_clock.waitUntil(due, &m_stop))
+        if (!m_clock.waitUntilMonotonic(due, &m_stop))
             break;
         renderTimed(buf.data(), period);
         const bool ok = m_path.isEmpty() || m_recorder.Write(buf.data(), period);

@@ -26,18 +26,18 @@ QDateTime Clock::now() const {
     return QDateTime::fromMSecsSinceEpoch(nowMs());
 }
 
-qint64 Clock::realMsUntil(qint64 clockMs) const {
-    const qint64 left = clockMs - nowMs();
+qint64 Clock::realMsUntilMonotonic(qint64 monoMs) const {
+    const qint64 left = monoMs - monotonicMs();
     if (left <= 0)
         return 0;
     return static_cast<qint64>(std::ceil(static_cast<double>(left) / speed()));
 }
 
-bool Clock::waitUntil(qint64 clockMs, const std::atomic<bool>* cancel) const {
+bool Clock::waitUntilMonotonic(qint64 monoMs, const std::atomic<bool>* cancel) const {
     for (;;) {
         if (cancel && cancel->load(std::memory_order_acquire))
             return false;
-        const qint64 realMs = realMsUntil(clockMs);
+        const qint64 realMs = realMsUntilMonotonic(monoMs);
         if (realMs <= 0)
             return true;
         // Sleep in short slices so a cancel request is noticed promptly.
@@ -47,9 +47,9 @@ bool Clock::waitUntil(qint64 clockMs, const std::atomic<bool>* cancel) const {
 }
 
 void Clock::WaitMs(int ms) const {
-    const qint64 target = nowMs() + ms;
+    const qint64 target = monotonicMs() + ms;
     for (;;) {
-        const qint64 realMs = realMsUntil(target);
+        const qint64 realMs = realMsUntilMonotonic(target);
         if (realMs == 0)
             return;
         if (realMs < 0) {
@@ -59,7 +59,7 @@ void Clock::WaitMs(int ms) const {
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents,
                                         static_cast<int>(std::min<qint64>(realMs, 10)));
-        if (realMsUntil(target) > 0)
+        if (realMsUntilMonotonic(target) > 0)
             QThread::msleep(1);
     }
 }
@@ -68,39 +68,55 @@ qint64 WallClock::nowMs() const {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-SimulatedClock::SimulatedClock(const QDateTime& start, double speed)
-    : m_startClockMs(start.toMSecsSinceEpoch()),
-      m_startRealNs(steadyNs()),
-      m_speed(speed > 0 ? speed : 1.0) {}
-
-qint64 SimulatedClock::nowMs() const {
-    const double elapsedRealMs = static_cast<double>(steadyNs() - m_startRealNs) / 1e6;
-    return m_startClockMs + static_cast<qint64>(std::floor(elapsedRealMs * m_speed));
+qint64 WallClock::monotonicMs() const {
+    return steadyNs() / 1000000;
 }
 
-SteppedClock::SteppedClock(const QDateTime& start) : m_nowMs(start.toMSecsSinceEpoch()) {}
+// Monotonic time starts level with the start time, which keeps the two readable side by side
+// until the clock is first set.
+SimulatedClock::SimulatedClock(const QDateTime& start, double speed)
+    : m_startMs(start.toMSecsSinceEpoch()),
+      m_startRealNs(steadyNs()),
+      m_speed(speed > 0 ? speed : 1.0),
+      m_wallMinusMonotonic(0) {}
 
-void SteppedClock::setNow(qint64 ms) {
+qint64 SimulatedClock::monotonicMs() const {
+    const double elapsedRealMs = static_cast<double>(steadyNs() - m_startRealNs) / 1e6;
+    return m_startMs + static_cast<qint64>(std::floor(elapsedRealMs * m_speed));
+}
+
+qint64 SimulatedClock::nowMs() const {
+    return monotonicMs() + m_wallMinusMonotonic.load(std::memory_order_acquire);
+}
+
+void SimulatedClock::setTime(const QDateTime& t) {
+    m_wallMinusMonotonic.store(t.toMSecsSinceEpoch() - monotonicMs(), std::memory_order_release);
+}
+
+SteppedClock::SteppedClock(const QDateTime& start)
+    : m_monotonicMs(start.toMSecsSinceEpoch()), m_wallMinusMonotonic(0) {}
+
+void SteppedClock::setMonotonic(qint64 ms) {
     {
         std::lock_guard lock(m_mutex);
-        m_nowMs.store(ms, std::memory_order_release);
+        m_monotonicMs.store(ms, std::memory_order_release);
     }
     m_changed.notify_all();
 }
 
-bool SteppedClock::waitUntil(qint64 clockMs, const std::atomic<bool>* cancel) const {
+bool SteppedClock::waitUntilMonotonic(qint64 monoMs, const std::atomic<bool>* cancel) const {
     std::unique_lock lock(m_mutex);
     for (;;) {
         if (cancel && cancel->load(std::memory_order_acquire))
             return false;
-        if (m_nowMs.load(std::memory_order_acquire) >= clockMs)
+        if (m_monotonicMs.load(std::memory_order_acquire) >= monoMs)
             return true;
         m_changed.wait_for(lock, std::chrono::milliseconds(50));
     }
 }
 
-qint64 SteppedClock::realMsUntil(qint64 clockMs) const {
-    return clockMs <= nowMs() ? 0 : -1;
+qint64 SteppedClock::realMsUntilMonotonic(qint64 monoMs) const {
+    return monoMs <= monotonicMs() ? 0 : -1;
 }
 
 void SteppedClock::registerTimer(ClockTimer* t) {
@@ -113,7 +129,7 @@ void SteppedClock::unregisterTimer(ClockTimer* t) {
 }
 
 void SteppedClock::advance(qint64 ms) {
-    const qint64 target = nowMs() + std::max<qint64>(ms, 0);
+    const qint64 target = monotonicMs() + std::max<qint64>(ms, 0);
     for (;;) {
         ClockTimer* next = nullptr;
         for (ClockTimer* t : m_timers) {
@@ -123,22 +139,17 @@ void SteppedClock::advance(qint64 ms) {
         }
         if (!next)
             break;
-        if (next->m_nextDueMs > nowMs())
-            setNow(next->m_nextDueMs);
+        if (next->m_nextDueMs > monotonicMs())
+            setMonotonic(next->m_nextDueMs);
         next->fire();
         QCoreApplication::sendPostedEvents();
     }
-    setNow(target);
+    setMonotonic(target);
     QCoreApplication::sendPostedEvents();
 }
 
 void SteppedClock::setTime(const QDateTime& t) {
-    const qint64 shift = t.toMSecsSinceEpoch() - nowMs();
-    // Timers keep their distance from now, as real timers do when the wall clock is set.
-    for (ClockTimer* timer : m_timers)
-        if (timer->m_active)
-            timer->m_nextDueMs += shift;
-    setNow(t.toMSecsSinceEpoch());
+    m_wallMinusMonotonic.store(t.toMSecsSinceEpoch() - monotonicMs(), std::memory_order_release);
 }
 
 ClockTimer::ClockTimer(Clock& clock, QObject* parent) : QObject(parent), m_clock(clock) {
@@ -155,7 +166,7 @@ ClockTimer::~ClockTimer() {
 }
 
 void ClockTimer::start() {
-    startAt(m_clock.nowMs() + m_intervalMs);
+    arm(m_clock.monotonicMs() + m_intervalMs);
 }
 
 void ClockTimer::start(int clockMs) {
@@ -164,8 +175,12 @@ void ClockTimer::start(int clockMs) {
 }
 
 void ClockTimer::startAt(qint64 firstMs) {
+    arm(m_clock.monotonicMs() + (firstMs - m_clock.nowMs()));
+}
+
+void ClockTimer::arm(qint64 dueMonoMs) {
     m_active = true;
-    m_nextDueMs = firstMs;
+    m_nextDueMs = dueMonoMs;
     if (m_clock.drivesTimers())
         m_clock.registerTimer(this);
     else
@@ -179,7 +194,7 @@ void ClockTimer::stop() {
 }
 
 void ClockTimer::armReal() {
-    const qint64 realMs = m_clock.realMsUntil(m_nextDueMs);
+    const qint64 realMs = m_clock.realMsUntilMonotonic(m_nextDueMs);
     m_realTimer->start(static_cast<int>(std::clamp<qint64>(realMs, 0, 24 * 3600 * 1000)));
 }
 
@@ -188,7 +203,7 @@ void ClockTimer::fire() {
         return;
     if (m_realTimer) {
         // A real timer may wake a little early; re-arm rather than fire before the clock time.
-        if (m_clock.nowMs() < m_nextDueMs && m_clock.realMsUntil(m_nextDueMs) > 0) {
+        if (m_clock.realMsUntilMonotonic(m_nextDueMs) > 0) {
             armReal();
             return;
         }
@@ -197,9 +212,9 @@ void ClockTimer::fire() {
         m_active = false;
     } else {
         // Periodic timers keep their phase; a late wake-up does not push later shots back, and a
-        // long stall (or a clock jump) does not queue up a burst of shots.
+        // long stall does not queue up a burst of shots.
         m_nextDueMs += std::max(m_intervalMs, 1);
-        const qint64 now = m_clock.nowMs();
+        const qint64 now = m_clock.monotonicMs();
         if (m_nextDueMs <= now && !m_clock.drivesTimers())
             m_nextDueMs =
                 now + std::max(m_intervalMs, 1) - ((now - m_nextDueMs) % std::max(m_intervalMs, 1));

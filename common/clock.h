@@ -3,7 +3,13 @@
 // simulated clock (start time and speed) or a stepped clock (advanced by a test) lets a whole
 // programme day run in seconds while everything that reads the time or waits on it agrees.
 //
-// Thread rules: nowMs(), waitUntil() and interrupt-free reads are safe from any thread.
+// Two time bases: nowMs() answers "what time is it" and may jump when the clock is set (the
+// network time service, an operator); monotonicMs() only ever moves forward at the clock's pace
+// and paces everything that measures an interval (device periods, worker steps, fades, timers),
+// so a clock that is set never starves the audio or bursts it.
+//
+// Thread rules: nowMs(), monotonicMs(), waitUntilMonotonic() and interrupt-free reads are safe
+// from any thread.
 // ClockTimer lives on the thread that created it (the main thread in the playout program).
 
 #include <QDateTime>
@@ -24,22 +30,26 @@ class Clock {
 public:
     virtual ~Clock();
 
-    // Milliseconds since the Unix epoch, in the clock's time.
+    // Milliseconds since the Unix epoch, in the clock's time. May jump.
     virtual qint64 nowMs() const = 0;
     // Local date-time of nowMs().
     QDateTime now() const;
+
+    // Clock milliseconds on a base that never jumps (its origin means nothing). Intervals,
+    // deadlines of waits and timers are measured on it.
+    virtual qint64 monotonicMs() const = 0;
 
     // Clock milliseconds that pass per real millisecond (1 for the wall clock). A stepped clock
     // reports 0: it only moves when advanced.
     virtual double speed() const = 0;
 
-    // Blocks the calling thread until the clock reads at least clockMs, or until `cancel`
+    // Blocks the calling thread until monotonicMs() reads at least monoMs, or until `cancel`
     // becomes true (checked at least every 50 real ms). Returns false when cancelled.
-    virtual bool waitUntil(qint64 clockMs, const std::atomic<bool>* cancel = nullptr) const;
+    virtual bool waitUntilMonotonic(qint64 monoMs, const std::atomic<bool>* cancel = nullptr) const;
 
-    // Real milliseconds until the clock reaches clockMs (0 when it already has; -1 for a stepped
-    // clock, whose future is unknown). Used to arm real timers.
-    virtual qint64 realMsUntil(qint64 clockMs) const;
+    // Real milliseconds until monotonicMs() reaches monoMs (0 when it already has; -1 for a
+    // stepped clock, whose future is unknown). Used to arm real timers.
+    virtual qint64 realMsUntilMonotonic(qint64 monoMs) const;
 
     // Keeps the calling thread's event loop running for ms clock milliseconds.
     void WaitMs(int ms) const;
@@ -55,20 +65,28 @@ protected:
 class WallClock final : public Clock {
 public:
     qint64 nowMs() const override;
+    qint64 monotonicMs() const override;
     double speed() const override { return 1.0; }
 };
 
-// Starts at a given local time and runs `speed` times faster than real time.
+// Starts at a given local time and runs `speed` times faster than real time. setTime() sets its
+// wall time as an operator or the network time service would set a computer's clock: "now"
+// jumps, monotonic time and every wait and timer keep their pace.
 class SimulatedClock final : public Clock {
 public:
     SimulatedClock(const QDateTime& start, double speed);
     qint64 nowMs() const override;
+    qint64 monotonicMs() const override;
     double speed() const override { return m_speed; }
 
+    // Any thread.
+    void setTime(const QDateTime& t);
+
 private:
-    qint64 m_startClockMs;
+    qint64 m_startMs;
     qint64 m_startRealNs;
     double m_speed;
+    std::atomic<qint64> m_wallMinusMonotonic;
 };
 
 // Moves only when a test calls advance(); due ClockTimers fire in time order during advance(),
@@ -76,14 +94,21 @@ private:
 class SteppedClock final : public Clock {
 public:
     explicit SteppedClock(const QDateTime& start);
-    qint64 nowMs() const override { return m_nowMs.load(std::memory_order_acquire); }
+    qint64 nowMs() const override {
+        return m_monotonicMs.load(std::memory_order_acquire) +
+               m_wallMinusMonotonic.load(std::memory_order_acquire);
+    }
+    qint64 monotonicMs() const override { return m_monotonicMs.load(std::memory_order_acquire); }
     double speed() const override { return 0.0; }
-    bool waitUntil(qint64 clockMs, const std::atomic<bool>* cancel = nullptr) const override;
-    qint64 realMsUntil(qint64 clockMs) const override;
+    bool waitUntilMonotonic(qint64 monoMs,
+                            const std::atomic<bool>* cancel = nullptr) const override;
+    qint64 realMsUntilMonotonic(qint64 monoMs) const override;
 
     // Main thread only.
     void advance(qint64 ms);
-    void setTime(const QDateTime& t);  // a jump (forwards or back); no timers fire
+    // Sets the wall time (forwards or back) as a clock that is set: monotonic time stays, so no
+    // timer fires, timers keep their distance from now and waits keep their pace.
+    void setTime(const QDateTime& t);
 
 protected:
     bool drivesTimers() const override { return true; }
@@ -91,15 +116,16 @@ protected:
     void unregisterTimer(ClockTimer* t) override;
 
 private:
-    void setNow(qint64 ms);
-    std::atomic<qint64> m_nowMs;
+    void setMonotonic(qint64 ms);
+    std::atomic<qint64> m_monotonicMs;
+    std::atomic<qint64> m_wallMinusMonotonic;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     std::vector<ClockTimer*> m_timers;
 };
 
-// A timer in clock time: on the wall or simulated clock a QTimer whose interval is scaled by the
-// clock's speed; on a stepped clock fired by advance().
+// A timer in clock time, paced by monotonic time: on the wall or simulated clock a QTimer whose
+// interval is scaled by the clock's speed; on a stepped clock fired by advance().
 class ClockTimer : public QObject {
     Q_OBJECT
 public:
@@ -114,18 +140,20 @@ public:
     // Starts with the first shot `interval` clock ms from now.
     void start();
     void start(int clockMs);
-    // Starts with the first shot at the clock time firstMs, then every interval.
+    // Starts with the first shot when the wall time reads firstMs (taken as a distance from now,
+    // so a clock set later moves the shot with it), then every interval.
     void startAt(qint64 firstMs);
     void stop();
 
-    // Clock time of the next shot (stepped clock bookkeeping).
-    qint64 nextDueMs() const { return m_nextDueMs; }
+    // Monotonic time of the next shot.
+    qint64 nextDueMonotonicMs() const { return m_nextDueMs; }
 
 signals:
     void timeout();
 
 private:
     friend class SteppedClock;
+    void arm(qint64 dueMonoMs);
     void fire();
     void armReal();
     Clock& m_clock;
@@ -133,7 +161,7 @@ private:
     int m_intervalMs = 1000;
     bool m_singleShot = false;
     bool m_active = false;
-    qint64 m_nextDueMs = 0;
+    qint64 m_nextDueMs = 0;  // monotonic
 };
 
 }  // namespace kavro

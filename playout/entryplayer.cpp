@@ -149,7 +149,7 @@ bool EntryPlayer::StartEntry(int n, int r, int position) {
     }
     c.preFaded = false;
     if (IsProgrammeType(type) && SegmentHead(n, r) == r)
-        c.play.segmentStartMs = m_clock.nowMs();
+        c.play.segmentStartMs = m_clock.monotonicMs();
 
     if (IsRelayEntryType(type)) {
         if (!c.usable)
@@ -446,7 +446,7 @@ void EntryPlayer::AfterEntryEnds(int n, int r) {
             // silence, as the schedule asks
         } else if (after == QStringLiteral("循环")) {
             const int head = SegmentHead(n, r);
-            const qint64 since = m_clock.nowMs() - c.play.segmentStartMs;
+            const qint64 since = m_clock.monotonicMs() - c.play.segmentStartMs;
             if (head > 0 && c.play.segmentStartMs >= 0 && since < kShortestLoopMs) {
                 // Nothing of the segment could play (a skipped relay, files that fail): going
                 // round again would only fail again, as fast as the events come. The channel

@@ -9,6 +9,8 @@ namespace kavro {
 
 namespace {
 constexpr int kDay = 86400;
+// A jump of the clock of this many seconds or more is a change of the clock, taken at once.
+constexpr int kClockChangeSeconds = 120;
 
 qint64 seconds(const GridTable& g, int col, int row) {
     return TimeToSeconds(g.cell(col, row));
@@ -81,11 +83,17 @@ void TimeScheduler::tmCheckTimeTimer() {
     if (m_haveLastSecond && now == m_lastSecond)
         return;
     QDate day = nowDt.date();
-    if (m_haveLastSecond && (m_settings.chkStrictTime() || m_catchUp)) {
+    if (m_haveLastSecond) {
         // The distance forwards, across midnight too: a tick delayed over 23:59:59 must still
-        // handle the seconds on both sides of it. A clock set back is taken at once.
+        // handle the seconds on both sides of it.
         const int ahead = ((now - m_lastSecond) % kDay + kDay) % kDay;
-        if (ahead > 1 && ahead < 120) {
+        // A clock set back a little (the network time service correcting it) would hand out the
+        // seconds it repeats a second time and start their entries twice: wait until it is past
+        // the last second handled. A larger set back is a change of the clock and is taken at
+        // once.
+        if (ahead > kDay - kClockChangeSeconds)
+            return;
+        if ((m_settings.chkStrictTime() || m_catchUp) && ahead > 1 && ahead < kClockChangeSeconds) {
             now = (m_lastSecond + 1) % kDay;
             if (now > real)
                 day = day.addDays(-1);  // a second caught up from before midnight

@@ -107,10 +107,10 @@ int main(int argc, char** argv) {
         }
         mixers.push_back(std::move(mixer));
     }
-    const qint64 end = clock.nowMs() + kSimulatedSeconds * 1000;
+    const qint64 end = clock.monotonicMs() + kSimulatedSeconds * 1000;
     double rss = 0;
-    while (clock.nowMs() < end) {
-        clock.waitUntil(std::min(end, clock.nowMs() + 1000));
+    while (clock.monotonicMs() < end) {
+        clock.waitUntilMonotonic(std::min(end, clock.monotonicMs() + 1000));
         app.processEvents();
         rss = std::max(rss, rssMb());
     }
