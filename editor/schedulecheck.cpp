@@ -5,6 +5,7 @@
 #include "common/timetext.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <utility>
@@ -20,13 +21,44 @@ const QString kOnOffRelay = QStringLiteral("开-关");
 const QString kOn = QStringLiteral("开启");
 const QString kOff = QStringLiteral("关闭");
 
+// The check reads and writes each time cell many times; most hold the "HH:MM:SS" form it
+// writes itself, which these read and write without the general parser.
+qint64 secondsOf(const QString& text) {
+    if (text.size() == 8 && text[2] == u':' && text[5] == u':') {
+        qint64 v[3];
+        bool plain = true;
+        for (int f = 0; f < 3 && plain; ++f) {
+            const QChar a = text[f * 3], b = text[f * 3 + 1];
+            plain = a >= u'0' && a <= u'9' && b >= u'0' && b <= u'9';
+            v[f] = (a.unicode() - u'0') * 10 + (b.unicode() - u'0');
+        }
+        if (plain)
+            return v[0] * 3600 + v[1] * 60 + v[2];
+    }
+    return TimeToSeconds(text);
+}
+
+QString timeText(qint64 seconds) {
+    if (seconds < 0 || seconds >= 100 * 3600)
+        return SecondsToTime(seconds);
+    const qint64 h = seconds / 3600, m = (seconds / 60) % 60, sec = seconds % 60;
+    const char16_t chars[8] = {char16_t(u'0' + h / 10),   char16_t(u'0' + h % 10),  u':',
+                               char16_t(u'0' + m / 10),   char16_t(u'0' + m % 10),  u':',
+                               char16_t(u'0' + sec / 10), char16_t(u'0' + sec % 10)};
+    return QString(reinterpret_cast<const QChar*>(chars), 8);
+}
+
+QString normalisedTime(const QString& text) {
+    return timeText(secondsOf(text));
+}
+
 // One data row on its way through the check, with its row number as the check found it (the
 // number the report lines name for rows that cannot be placed).
 struct Entry {
     QStringList c;
     int row = 0;
     QString type() const { return c[kColType].trimmed(); }
-    qint64 secs(int col) const { return TimeToSeconds(c[col]); }
+    qint64 secs(int col) const { return secondsOf(c[col]); }
 };
 using Entries = std::vector<Entry>;
 
@@ -37,15 +69,6 @@ bool isFileType(const QString& t) {
 bool isRelayType(const QString& t) {
     return t == kTypeTimedRelay || t == kTypeSeqRelay || t == kTypeTimedRelayInsert ||
            t == kTypeSeqRelayInsert;
-}
-bool isTimedMain(const QString& t) {
-    return t == kTypeTimedFile || t == kTypeTimedRelay;
-}
-bool isSeqMain(const QString& t) {
-    return t == kTypeSeqFile || t == kTypeSeqRelay;
-}
-bool isMain(const QString& t) {
-    return isTimedMain(t) || isSeqMain(t);
 }
 bool isTimedInsert(const QString& t) {
     return t == kTypeTimedFileInsert || t == kTypeTimedRelayInsert;
@@ -104,7 +127,7 @@ private:
         for (auto it = m_rows.rbegin(); it != m_rows.rend(); ++it) {
             QStringList& c = it->c;
             if (it->type().contains(QStringLiteral("定时"))) {
-                c[kColStartTime] = NormaliseTime(c[kColStartTime]);
+                c[kColStartTime] = normalisedTime(c[kColStartTime]);
                 c[kColEstStart] = c[kColStartTime];
             } else {
                 c[kColStartTime].clear();
@@ -138,9 +161,9 @@ private:
                     continue;
                 }
                 if (t == kTypeTimedFile || t == kTypeTimedFileInsert) {
-                    c[kColStartTime] = NormaliseTime(c[kColStartTime]);
+                    c[kColStartTime] = normalisedTime(c[kColStartTime]);
                     c[kColEstStart] = c[kColStartTime];
-                    c[kColEstEnd] = SecondsToTime(e.secs(kColStartTime) + e.secs(kColLength));
+                    c[kColEstEnd] = timeText(e.secs(kColStartTime) + e.secs(kColLength));
                 } else {
                     c[kColStartTime].clear();
                 }
@@ -190,7 +213,7 @@ private:
             }
             c[kColVolume] = volumeText(c[kColVolume]);
             c[kColMode].clear();
-            c[kColLength] = SecondsToTime(std::max<qint64>(60, e.secs(kColLength)));
+            c[kColLength] = timeText(std::max<qint64>(60, e.secs(kColLength)));
         }
     }
 
@@ -208,7 +231,7 @@ private:
                 }
                 continue;
             }
-            c[kColStartTime] = NormaliseTime(c[kColStartTime]);
+            c[kColStartTime] = normalisedTime(c[kColStartTime]);
             if (c[kColOnOff].trimmed().isEmpty()) {
                 if (refusing()) {
                     say(rowRef(i + 1) +
@@ -234,70 +257,146 @@ private:
     QStringList* m_report;
 };
 
-// The main timing over rows [0, v.size()): a timed programme row opens a segment, sequential
+// The program types as the arrangement tells them apart, read once per row: the arrangement
+// visits rows many times and never needs the texts again, except where it changes a type.
+enum class Kind {
+    TimedFile,
+    SeqFile,
+    TimedFileInsert,
+    SeqFileInsert,
+    TimedRelay,
+    SeqRelay,
+    TimedRelayInsert,
+    SeqRelayInsert,
+    Device,
+    Other
+};
+
+Kind kindOf(const QString& t) {
+    static const QString* const kTexts[] = {
+        &kTypeTimedFile,        &kTypeSeqFile,        &kTypeTimedFileInsert,
+        &kTypeSeqFileInsert,    &kTypeTimedRelay,     &kTypeSeqRelay,
+        &kTypeTimedRelayInsert, &kTypeSeqRelayInsert, &kTypeDevice};
+    for (int k = 0; k < 9; ++k)
+        if (t == *kTexts[k])
+            return static_cast<Kind>(k);
+    return Kind::Other;
+}
+const QString& typeText(Kind k) {
+    static const QString* const kTexts[] = {
+        &kTypeTimedFile,        &kTypeSeqFile,        &kTypeTimedFileInsert,
+        &kTypeSeqFileInsert,    &kTypeTimedRelay,     &kTypeSeqRelay,
+        &kTypeTimedRelayInsert, &kTypeSeqRelayInsert, &kTypeDevice};
+    return *kTexts[static_cast<int>(k)];
+}
+bool isTimedMain(Kind k) {
+    return k == Kind::TimedFile || k == Kind::TimedRelay;
+}
+bool isSeqMain(Kind k) {
+    return k == Kind::SeqFile || k == Kind::SeqRelay;
+}
+bool isMain(Kind k) {
+    return isTimedMain(k) || isSeqMain(k);
+}
+bool isTimedInsert(Kind k) {
+    return k == Kind::TimedFileInsert || k == Kind::TimedRelayInsert;
+}
+bool isSeqInsert(Kind k) {
+    return k == Kind::SeqFileInsert || k == Kind::SeqRelayInsert;
+}
+bool isInsert(Kind k) {
+    return isTimedInsert(k) || isSeqInsert(k);
+}
+
+// A row as the arrangement sees it: its kind, start and length in seconds, and its estimated
+// start and end (-1: empty), written back into the cells once at the end.
+struct Placed {
+    Entry e;
+    Kind kind = Kind::Other;
+    qint64 start = 0;
+    qint64 length = 0;
+    qint64 estStart = -1;
+    qint64 estEnd = -1;
+
+    explicit Placed(Entry&& entry) : e(std::move(entry)) {
+        kind = kindOf(e.type());
+        start = e.secs(kColStartTime);
+        length = e.secs(kColLength);
+        if (!e.c[kColEstStart].isEmpty())
+            estStart = e.secs(kColEstStart);
+        if (!e.c[kColEstEnd].isEmpty())
+            estEnd = e.secs(kColEstEnd);
+    }
+    void setKind(Kind k) {
+        kind = k;
+        e.c[kColType] = typeText(k);
+    }
+    void finish() {
+        e.c[kColEstStart] = estStart < 0 ? QString() : timeText(estStart);
+        e.c[kColEstEnd] = estEnd < 0 ? QString() : timeText(estEnd);
+    }
+};
+using PlacedRows = std::vector<Placed>;
+
+// The main timing over rows [0, count): a timed programme row opens a segment, sequential
 // programme rows follow its end, a timed insert inside it delays the rest of the segment, a
-// device start closes it. One pass; each row is written once (a sequential row later than an
-// insert simply starts from the segment end that already holds the insert's length).
-std::vector<MainSegment> timeMainRows(Entries& v, size_t count) {
+// device start closes it. One pass: a sequential row after an insert simply starts from the
+// segment end, which already holds the insert's length.
+std::vector<MainSegment> timeMainRows(PlacedRows& v, size_t count) {
     std::vector<MainSegment> segs;
     bool open = false;
     MainSegment s;
     int lastMain = -1;
     const int n = static_cast<int>(count);
     for (int r = 0; r < n; ++r) {
-        QStringList& c = v[r].c;
-        const QString t = v[r].type();
-        if (t == kTypeDevice) {
+        Placed& p = v[r];
+        if (p.kind == Kind::Device) {
             if (open)
                 segs.push_back(s);
             open = false;
             continue;
         }
-        if (isTimedMain(t)) {
+        if (isTimedMain(p.kind)) {
             if (open)
                 segs.push_back(s);
             open = true;
-            s.type = t;
-            s.start = v[r].secs(kColStartTime);
-            s.end = s.start + v[r].secs(kColLength);
+            s.type = typeText(p.kind);
+            s.start = p.start;
+            s.end = s.start + p.length;
             s.firstRow = s.lastRow = r;
-            c[kColEstStart] = c[kColStartTime];
-            c[kColEstEnd] = SecondsToTime(s.end);
+            p.estStart = p.start;
+            p.estEnd = s.end;
             lastMain = r;
             continue;
         }
         if (!open)
             continue;
         s.lastRow = r;
-        if (isSeqMain(t)) {
-            c[kColEstStart] = SecondsToTime(s.end);
-            s.end += v[r].secs(kColLength);
-            c[kColEstEnd] = SecondsToTime(s.end);
+        if (isSeqMain(p.kind)) {
+            p.estStart = s.end;
+            s.end += p.length;
+            p.estEnd = s.end;
             lastMain = r;
-        } else if (isTimedInsert(t)) {
-            const qint64 start = v[r].secs(kColStartTime);
-            qint64 blockEnd = start + v[r].secs(kColLength);
-            c[kColEstStart] = c[kColStartTime];
-            c[kColEstEnd] = SecondsToTime(blockEnd);
-            qint64 length = blockEnd - start;
+        } else if (isTimedInsert(p.kind)) {
+            qint64 blockEnd = p.start + p.length;
+            p.estStart = p.start;
+            p.estEnd = blockEnd;
+            qint64 length = p.length;
             for (int k = r + 1; k < n; ++k) {
-                const QString tk = v[k].type();
-                if (tk == kTypeDevice)
+                Placed& q = v[k];
+                if (q.kind == Kind::Device)
                     continue;
-                if (!isSeqInsert(tk))
+                if (!isSeqInsert(q.kind))
                     break;
-                const qint64 len = v[k].secs(kColLength);
-                v[k].c[kColEstStart] = SecondsToTime(blockEnd);
-                blockEnd += len;
-                v[k].c[kColEstEnd] = SecondsToTime(blockEnd);
-                length += len;
+                q.estStart = blockEnd;
+                blockEnd += q.length;
+                q.estEnd = blockEnd;
+                length += q.length;
             }
             s.end += length;
             // The programme the insert interrupts resumes after it.
-            if (lastMain >= s.firstRow) {
-                QString& endCell = v[lastMain].c[kColEstEnd];
-                endCell = SecondsToTime(TimeToSeconds(endCell) + length);
-            }
+            if (lastMain >= s.firstRow)
+                v[lastMain].estEnd = std::max<qint64>(v[lastMain].estEnd, 0) + length;
         }
     }
     if (open)
@@ -307,7 +406,7 @@ std::vector<MainSegment> timeMainRows(Entries& v, size_t count) {
 
 // A programme segment of the main schedule while the inserts are merged back.
 struct Group {
-    Entries rows;
+    PlacedRows rows;
     bool timed = false;
     MainSegment seg;
 
@@ -320,18 +419,26 @@ struct Group {
 
 // An insert block: a timed insert or device start with the rows that join it.
 struct Block {
-    Entries rows;
+    PlacedRows rows;
     qint64 start = 0;
     bool device = false;
     bool orphan = false;  // rows before the first block start
 };
 
 QString intervalText(qint64 a, qint64 b) {
-    return QStringLiteral("【") + SecondsToTime(a) + QStringLiteral("--") + SecondsToTime(b) +
+    return QStringLiteral("【") + timeText(a) + QStringLiteral("--") + timeText(b) +
            QStringLiteral("】");
 }
 
-ScheduleCheckResult runCheck(GridTable& grid, const FileExists& exists, bool refusing) {
+ScheduleCheckResult runCheck(GridTable& grid, const FileExists& fileExists, bool refusing) {
+    // Schedules name the same files again and again; one look at the disk each is enough.
+    QHash<QString, bool> seen;
+    const FileExists exists = [&](const QString& path) {
+        auto it = seen.constFind(path);
+        if (it == seen.constEnd())
+            it = seen.insert(path, fileExists(path));
+        return it.value();
+    };
     ScheduleCheckResult result;
     QStringList* report = refusing ? &result.report : nullptr;
     if (grid.colCount() < kScheduleColumns)
@@ -342,14 +449,6 @@ ScheduleCheckResult runCheck(GridTable& grid, const FileExists& exists, bool ref
     for (int r = 1; r < grid.rowCount(); ++r)
         rows.push_back(Entry{grid.row(r), r});
 
-    auto writeBack = [&grid](Entries& v) {
-        grid.setRowCount(static_cast<int>(v.size()) + 1);
-        for (int i = 0; i < static_cast<int>(v.size()); ++i) {
-            v[i].c[kColSerial] = QString::number(i + 1).rightJustified(4, QLatin1Char(' '));
-            grid.setRow(i + 1, v[i].c);
-        }
-    };
-
     if (!Normaliser(rows, exists, report).run()) {
         result.ok = false;
         result.showReport = true;
@@ -357,44 +456,44 @@ ScheduleCheckResult runCheck(GridTable& grid, const FileExists& exists, bool ref
             grid.setRow(i + 1, rows[i].c);
         return result;
     }
-    for (size_t i = 0; i < rows.size(); ++i)
-        rows[i].row = static_cast<int>(i) + 1;
 
     // Split: device starts, then inserts, into the insert table; programme rows stay; rows of
     // no known type are kept aside for the end.
-    Entries main, devices, inserts, unknown;
-    for (Entry& e : rows) {
-        const QString t = e.type();
-        if (t == kTypeDevice)
-            devices.push_back(std::move(e));
-        else if (isInsert(t))
-            inserts.push_back(std::move(e));
-        else if (isMain(t))
-            main.push_back(std::move(e));
+    PlacedRows main, devices, inserts, unknown;
+    const size_t total = rows.size();
+    for (size_t i = 0; i < total; ++i) {
+        rows[i].row = static_cast<int>(i) + 1;
+        Placed p(std::move(rows[i]));
+        if (p.kind == Kind::Device)
+            devices.push_back(std::move(p));
+        else if (isInsert(p.kind))
+            inserts.push_back(std::move(p));
+        else if (isMain(p.kind))
+            main.push_back(std::move(p));
         else
-            unknown.push_back(std::move(e));
+            unknown.push_back(std::move(p));
     }
+    rows.clear();
 
     // Blocks of the insert table, ordered by start. The sort is stable: two device starts at
     // the same second keep the order the editor gave them.
     std::vector<Block> blocks;
-    for (Entries* part : {&devices, &inserts}) {
-        for (Entry& e : *part) {
-            const QString t = e.type();
-            if (t == kTypeDevice || isTimedInsert(t)) {
+    for (PlacedRows* part : {&devices, &inserts}) {
+        for (Placed& p : *part) {
+            if (p.kind == Kind::Device || isTimedInsert(p.kind)) {
                 Block b;
-                b.start = e.secs(kColStartTime);
-                b.device = t == kTypeDevice;
+                b.start = p.start;
+                b.device = p.kind == Kind::Device;
                 blocks.push_back(std::move(b));
             } else if (blocks.empty()) {
                 Block b;
                 b.orphan = true;
                 blocks.push_back(std::move(b));
             }
-            blocks.back().rows.push_back(std::move(e));
+            blocks.back().rows.push_back(std::move(p));
         }
     }
-    Entries unplaced;
+    PlacedRows unplaced;
     if (!blocks.empty() && blocks.front().orphan) {
         unplaced = std::move(blocks.front().rows);
         blocks.erase(blocks.begin());
@@ -407,18 +506,16 @@ ScheduleCheckResult runCheck(GridTable& grid, const FileExists& exists, bool ref
         if (b.device)
             continue;
         InsertInterval iv;
-        for (Entry& e : b.rows) {
-            const QString t = e.type();
-            const qint64 len = e.secs(kColLength);
-            if (isTimedInsert(t)) {
-                iv.start = e.secs(kColStartTime);
-                iv.end = iv.start + len;
-                e.c[kColEstStart] = e.c[kColStartTime];
-                e.c[kColEstEnd] = SecondsToTime(iv.end);
-            } else if (isSeqInsert(t)) {
-                e.c[kColEstStart] = SecondsToTime(iv.end);
-                iv.end += len;
-                e.c[kColEstEnd] = SecondsToTime(iv.end);
+        for (Placed& p : b.rows) {
+            if (isTimedInsert(p.kind)) {
+                iv.start = p.start;
+                iv.end = iv.start + p.length;
+                p.estStart = p.start;
+                p.estEnd = iv.end;
+            } else if (isSeqInsert(p.kind)) {
+                p.estStart = iv.end;
+                iv.end += p.length;
+                p.estEnd = iv.end;
             }
         }
         result.intervals.append(iv);
@@ -443,14 +540,14 @@ ScheduleCheckResult runCheck(GridTable& grid, const FileExists& exists, bool ref
 
     // Programme segments, ordered by start (stable); the first row starts one whatever its type.
     std::vector<Group> groups;
-    for (Entry& e : main) {
-        if (groups.empty() || isTimedMain(e.type())) {
+    for (Placed& p : main) {
+        if (groups.empty() || isTimedMain(p.kind)) {
             Group g;
-            g.timed = isTimedMain(e.type());
-            g.seg.start = e.secs(kColStartTime);
+            g.timed = isTimedMain(p.kind);
+            g.seg.start = p.start;
             groups.push_back(std::move(g));
         }
-        groups.back().rows.push_back(std::move(e));
+        groups.back().rows.push_back(std::move(p));
     }
     std::stable_sort(groups.begin(), groups.end(),
                      [](const Group& a, const Group& b) { return a.seg.start < b.seg.start; });
@@ -463,14 +560,14 @@ ScheduleCheckResult runCheck(GridTable& grid, const FileExists& exists, bool ref
     }
 
     // Merge the blocks back. Only the segment a block joins changes, so only it is retimed.
-    Entries setAside;
+    PlacedRows setAside;
     for (Block& b : blocks) {
         if (b.device) {
-            for (Entry& e : b.rows) {
-                if (e.type() != kTypeDevice)
-                    unplaced.push_back(std::move(e));
+            for (Placed& p : b.rows) {
+                if (p.kind != Kind::Device)
+                    unplaced.push_back(std::move(p));
                 else
-                    setAside.push_back(std::move(e));
+                    setAside.push_back(std::move(p));
             }
             continue;
         }
@@ -495,37 +592,38 @@ ScheduleCheckResult runCheck(GridTable& grid, const FileExists& exists, bool ref
             }
         }
         if (!target) {
-            for (Entry& e : b.rows)
-                setAside.push_back(std::move(e));
+            for (Placed& p : b.rows)
+                setAside.push_back(std::move(p));
             continue;
         }
-        Entries& gr = target->rows;
+        PlacedRows& gr = target->rows;
         size_t at = gr.size();
         if (head) {
-            for (Entry& e : b.rows) {
-                const QString bt = e.type();
-                if (isTimedInsert(bt))
-                    e.c[kColType] = bt == kTypeTimedRelayInsert ? kTypeTimedRelay : kTypeTimedFile;
+            for (Placed& p : b.rows) {
+                if (isTimedInsert(p.kind))
+                    p.setKind(p.kind == Kind::TimedRelayInsert ? Kind::TimedRelay
+                                                               : Kind::TimedFile);
                 else
-                    e.c[kColType] = bt == kTypeSeqRelayInsert ? kTypeSeqRelay : kTypeSeqFile;
+                    p.setKind(p.kind == Kind::SeqRelayInsert ? Kind::SeqRelay : Kind::SeqFile);
             }
-            Entry& old = gr.front();
-            old.c[kColStartTime].clear();
-            old.c[kColType] = old.type() == kTypeTimedRelay ? kTypeSeqRelay : kTypeSeqFile;
+            Placed& old = gr.front();
+            old.e.c[kColStartTime].clear();
+            old.start = 0;
+            old.setKind(old.kind == Kind::TimedRelay ? Kind::SeqRelay : Kind::SeqFile);
             at = 0;
         } else {
             for (size_t i = 0; i < gr.size(); ++i) {
-                if (isInsert(gr[i].type()))
+                if (isInsert(gr[i].kind))
                     continue;
-                const qint64 es = gr[i].secs(kColEstStart);
+                const qint64 es = gr[i].estStart;
                 if (es == t) {
                     at = i;
                     break;
                 }
-                if (es < t && t <= gr[i].secs(kColEstEnd)) {
+                if (es < t && t <= gr[i].estEnd) {
                     at = gr.size();
                     for (size_t j = i + 1; j < gr.size(); ++j) {
-                        if (!isInsert(gr[j].type())) {
+                        if (!isInsert(gr[j].kind)) {
                             at = j;
                             break;
                         }
@@ -540,38 +638,43 @@ ScheduleCheckResult runCheck(GridTable& grid, const FileExists& exists, bool ref
     }
 
     // Assemble: segments, the rows set aside, then what belongs nowhere.
-    Entries out;
-    out.reserve(rows.size());
+    PlacedRows out;
+    out.reserve(total);
     for (Group& g : groups)
-        for (Entry& e : g.rows)
-            out.push_back(std::move(e));
+        for (Placed& p : g.rows)
+            out.push_back(std::move(p));
     const size_t segmentRows = out.size();
-    for (Entry& e : setAside)
-        out.push_back(std::move(e));
-    for (Entry& e : unknown)
-        unplaced.push_back(std::move(e));
+    for (Placed& p : setAside)
+        out.push_back(std::move(p));
+    for (Placed& p : unknown)
+        unplaced.push_back(std::move(p));
     std::stable_sort(unplaced.begin(), unplaced.end(),
-                     [](const Entry& a, const Entry& b) { return a.row < b.row; });
-    for (Entry& e : unplaced) {
-        if (!blankEntry(e)) {
+                     [](const Placed& a, const Placed& b) { return a.e.row < b.e.row; });
+    for (Placed& p : unplaced) {
+        if (!blankEntry(p.e)) {
             ++result.unplacedRows;
             if (refusing) {
-                const QString t = e.type();
+                const QString t = p.e.type();
                 result.report.append(
-                    rowRef(e.row) +
-                    (isSeqInsert(t)
+                    rowRef(p.e.row) +
+                    (isSeqInsert(p.kind)
                          ? QStringLiteral(
                                "  顺序插播节目前面没有定时插播节目,无法安排,已移到节目表末尾。")
                          : QStringLiteral("  节目类型不正确,无法安排,已移到节目表末尾：") + t));
             }
         }
-        out.push_back(std::move(e));
+        out.push_back(std::move(p));
     }
 
     // The rows after the segments keep the times the insert table gave them: a block that fits
     // no segment does not lengthen the last one.
     const std::vector<MainSegment> segs = timeMainRows(out, segmentRows);
-    writeBack(out);
+    grid.setRowCount(static_cast<int>(out.size()) + 1);
+    for (int i = 0; i < static_cast<int>(out.size()); ++i) {
+        out[i].finish();
+        out[i].e.c[kColSerial] = QString::number(i + 1).rightJustified(4, QLatin1Char(' '));
+        grid.setRow(i + 1, out[i].e.c);
+    }
     for (MainSegment s : segs) {
         s.firstRow += 1;
         s.lastRow += 1;
@@ -613,8 +716,17 @@ QString chartLabel(const QStringList& c) {
 
 FileExists StationFileExists(const QString& stationFolder) {
     return [stationFolder](const QString& stored) {
-        if (stored.trimmed().isEmpty())
+        QString path = stored.trimmed();
+        if (path.isEmpty())
             return false;
+        // The exact name first: the search that ignores case lists folders.
+        path.replace(u'\\', u'/');
+        if (path.size() >= 2 && path[1] == u':' && path[0].isLetter())
+            path = path.mid(path.size() > 2 && path[2] == u'/' ? 3 : 2);
+        else if (path.startsWith(u'/') && QFileInfo(path).isFile())
+            return true;
+        if (!path.startsWith(u'/') && QFileInfo(stationFolder + u'/' + path).isFile())
+            return true;
         return QFileInfo(ResolveStationPath(stored, stationFolder)).isFile();
     };
 }

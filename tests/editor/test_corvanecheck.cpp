@@ -167,7 +167,7 @@ private slots:
     void unreadableInputOrWrongArguments_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("why");
-        QTest::newRow("file that is a folder") << QStringList{"--check", "Data"} << "Data";
+        QTest::newRow("file that is a folder") << QStringList{"--check", "Data"} << "cannot read";
         QTest::newRow("missing file")
             << QStringList{"--check", "Data/none.W01", "--save"} << "no such file";
         QTest::newRow("--check without a file") << QStringList{"--check"} << "needs a value";
