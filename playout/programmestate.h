@@ -5,21 +5,14 @@
 //
 // Main thread only.
 
+#include "common/scheduletypes.h"
+
 #include <QString>
 #include <QtGlobal>
 
 namespace kavro {
 
-// Program types (column 1 of a schedule entry).
-inline const QString kTypeTimedFile = QStringLiteral("定时文件播出");
-inline const QString kTypeSeqFile = QStringLiteral("顺序文件播出");
-inline const QString kTypeTimedFileInsert = QStringLiteral("定时文件插播");
-inline const QString kTypeSeqFileInsert = QStringLiteral("顺序文件插播");
-inline const QString kTypeTimedRelay = QStringLiteral("定时转播播出");
-inline const QString kTypeSeqRelay = QStringLiteral("顺序转播播出");
-inline const QString kTypeTimedRelayInsert = QStringLiteral("定时转播插播");
-inline const QString kTypeSeqRelayInsert = QStringLiteral("顺序转播插播");
-inline const QString kTypeDevice = QStringLiteral("定时启动设备");
+// The program type texts (kTypeTimedFile ...) are in common/scheduletypes.h.
 
 // 定时文件播出, 顺序文件播出, 定时文件插播, 顺序文件插播.
 bool IsFileEntryType(const QString& type);

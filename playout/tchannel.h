@@ -7,6 +7,7 @@
 
 #include "audio/dsmixer.h"
 #include "common/gridtable.h"
+#include "common/scheduletypes.h"
 #include "playout/programmestate.h"
 
 #include <QDate>
@@ -20,28 +21,11 @@ namespace kavro {
 
 inline constexpr int kChannelCount = 8;
 inline constexpr int kPlayerCount = 3;
-inline constexpr int kScheduleColumns = 14;
 
 // Players of a channel, all on its one mixer.
 enum PlayerRole { kProgrammePlayer = 0, kTimeSignalPlayer = 1, kOverlayPlayer = 2 };
 
-// Columns of a schedule entry.
-enum ScheduleColumn {
-    kColSerial = 0,
-    kColType = 1,
-    kColFile = 2,
-    kColStartTime = 3,
-    kColLength = 4,
-    kColMode = 5,
-    kColVolume = 6,
-    kColOnOff = 7,
-    kColEstStart = 8,
-    kColRemark = 9,
-    kColEstEnd = 10,
-    kColAfterPlay = 11,
-    kColAd = 12,
-    kColFiller = 13,
-};
+// The schedule columns (kColType ...) are in common/scheduletypes.h.
 
 // "%2.2d频道"
 QString ChannelText(int channel);
