@@ -118,6 +118,9 @@ public:
     // device has consumed every period and each playing player's worker has run every step due
     // at the clock's present time. Main thread; returns false on timeout.
     bool WaitCaughtUp(int timeoutMs = 5000) const;
+    // A clock-paced (virtual) device has a period due at or before the clock's present time
+    // that it has not taken yet. Any thread.
+    bool DeviceBehindClock() const;
     // Test hook: makes the open virtual device fail as an unplugged card would.
     void InjectDeviceFailure();
 
@@ -236,6 +239,8 @@ public:
     const TDurationLog& StepTimes() const;
     // True when the worker has run every step due at the clock's present time.
     bool WorkerCaughtUp() const;
+    // The mixer's clock-paced device still owes a period due by now (see TMixBus).
+    bool DeviceBehindClock() const;
 
     static constexpr int kBufferLengthMs = 4000;
 

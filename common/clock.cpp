@@ -115,6 +115,9 @@ void SteppedClock::unregisterTimer(ClockTimer* t) {
 void SteppedClock::advance(qint64 ms) {
     const qint64 target = nowMs() + std::max<qint64>(ms, 0);
     for (;;) {
+        // What is due at the present instant (and what the timer just fired started) is done
+        // before the next timer is even chosen: its handlers may start or stop timers.
+        settle();
         ClockTimer* next = nullptr;
         for (ClockTimer* t : m_timers) {
             if (t->m_active && t->m_nextDueMs <= target &&
@@ -123,13 +126,16 @@ void SteppedClock::advance(qint64 ms) {
         }
         if (!next)
             break;
-        if (next->m_nextDueMs > nowMs())
+        if (next->m_nextDueMs > nowMs()) {
             setNow(next->m_nextDueMs);
+            settle();
+        }
         next->fire();
         QCoreApplication::sendPostedEvents();
     }
     setNow(target);
     QCoreApplication::sendPostedEvents();
+    settle();
 }
 
 void SteppedClock::setTime(const QDateTime& t) {
