@@ -133,8 +133,12 @@ public:
     // workers wait for it to pass the present before they look at the cursors, so that at any
     // one instant the device has always taken its period first.
     static constexpr std::int64_t kNotPaced = INT64_MAX;
-    void setNextPeriodDueMs(std::int64_t ms) { m_nextPeriodDueMs.store(ms, std::memory_order_release); }
-    std::int64_t nextPeriodDueMs() const { return m_nextPeriodDueMs.load(std::memory_order_acquire); }
+    void setNextPeriodDueMs(std::int64_t ms) {
+        m_nextPeriodDueMs.store(ms, std::memory_order_release);
+    }
+    std::int64_t nextPeriodDueMs() const {
+        return m_nextPeriodDueMs.load(std::memory_order_acquire);
+    }
 
     // Audio callback only: fills out (frames × channels floats) with the mix of every playing
     // voice.
