@@ -75,6 +75,22 @@ public:
     }
     const TDurationLog& StepTimes() const { return m_stepTimes; }
 
+    // On a stepped clock the device and this worker both wake when the clock reaches an
+    // instant; the device takes its period first, so that what the step reads of the cursors
+    // (the end of the file, the refill) is the same on every run. A clock that runs by itself
+    // has no such instants: a real device never waits for a worker, nor a worker for it.
+    bool WaitForDevice() {
+        if (m_clock.speed() != 0)
+            return true;
+        while (m_channel.DeviceBehindClock()) {
+            if (m_cancelWait.load(std::memory_order_acquire) ||
+                m_terminated.load(std::memory_order_acquire))
+                return false;
+            std::this_thread::sleep_for(50us);
+        }
+        return true;
+    }
+
 private:
     void run() {
         while (!m_terminated.load(std::memory_order_acquire)) {
@@ -87,7 +103,7 @@ private:
             m_cancelWait.store(false, std::memory_order_release);
             if (!m_clock.waitUntil(m_nextDue.load(std::memory_order_acquire), &m_cancelWait))
                 continue;
-            if (!m_active.load(std::memory_order_acquire) || !waitForDevice())
+            if (!m_active.load(std::memory_order_acquire) || !WaitForDevice())
                 continue;
             m_inStep.store(true, std::memory_order_release);
             std::unique_lock lock(m_channel.m_lock, std::defer_lock);
@@ -112,22 +128,6 @@ private:
             m_nextDue.store(m_clock.nowMs() + m_interval, std::memory_order_release);
             m_inStep.store(false, std::memory_order_release);
         }
-    }
-
-    // On a stepped clock the device and this worker both wake when the clock reaches an
-    // instant; the device takes its period first, so that what the step reads of the cursors
-    // (the end of the file, the refill) is the same on every run. A clock that runs by itself
-    // has no such instants: a real device never waits for a worker, nor a worker for it.
-    bool waitForDevice() {
-        if (m_clock.speed() != 0)
-            return true;
-        while (m_channel.DeviceBehindClock()) {
-            if (m_cancelWait.load(std::memory_order_acquire) ||
-                m_terminated.load(std::memory_order_acquire))
-                return false;
-            std::this_thread::sleep_for(50us);
-        }
-        return true;
     }
 
     TcbDSMixerChannel& m_channel;
@@ -855,6 +855,8 @@ void TcbDSMixerChannel::Refill() {
 
 void TcbDSMixerChannel::Update() {
     m_mixer.ServiceDevice(m_clock.nowMs());
+    // A device reopened just now owes its first period at this very instant.
+    m_worker->WaitForDevice();
     if (!m_voice)
         return;
     const std::int64_t r = std::int64_t(m_voice->readTotal());
