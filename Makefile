@@ -10,7 +10,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DKAVRO_WERROR=ON
 endif
 
-.PHONY: all deps configure build test unit-test fuzz fuzz-long bench demo format clean
+.PHONY: all deps configure build test unit-test test-stress fuzz fuzz-long bench demo format clean
 
 all: build
 
@@ -29,6 +29,11 @@ test: fuzz unit-test
 
 unit-test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The scenario tests, three rounds (ROUNDS=n) in a row, with every core kept busy by other
+# processes: a result that depends on the machine's load fails here. Not part of `make test`.
+test-stress: build
+	@bash scripts/test-stress.sh $(BUILD)
 
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

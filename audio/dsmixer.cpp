@@ -49,6 +49,11 @@ public:
     }
 
     void SetActive(bool active) {
+        if (active) {
+            // The steps keep the phase of the moment playing started by the clock, not of the
+            // moment this thread happens to wake up.
+            m_nextDue.store(m_clock.monotonicMs() + m_interval, std::memory_order_release);
+        }
         m_active.store(active, std::memory_order_release);
         if (active) {
             {
@@ -70,6 +75,22 @@ public:
     }
     const TDurationLog& StepTimes() const { return m_stepTimes; }
 
+    // On a stepped clock the device and this worker both wake when the clock reaches an
+    // instant; the device takes its period first, so that what the step reads of the cursors
+    // (the end of the file, the refill) is the same on every run. A clock that runs by itself
+    // has no such instants: a real device never waits for a worker, nor a worker for it.
+    bool WaitForDevice() {
+        if (m_clock.speed() != 0)
+            return true;
+        while (m_channel.DeviceBehindClock()) {
+            if (m_cancelWait.load(std::memory_order_acquire) ||
+                m_terminated.load(std::memory_order_acquire))
+                return false;
+            std::this_thread::sleep_for(50us);
+        }
+        return true;
+    }
+
 private:
     void run() {
         while (!m_terminated.load(std::memory_order_acquire)) {
@@ -77,14 +98,13 @@ private:
                 std::unique_lock lk(m_mutex);
                 m_cv.wait(lk, [&] { return m_wake || m_terminated.load(); });
                 m_wake = false;
-                m_nextDue.store(m_clock.monotonicMs() + m_interval, std::memory_order_release);
                 continue;
             }
             m_cancelWait.store(false, std::memory_order_release);
             if (!m_clock.waitUntilMonotonic(m_nextDue.load(std::memory_order_acquire),
                                             &m_cancelWait))
                 continue;
-            if (!m_active.load(std::memory_order_acquire))
+            if (!m_active.load(std::memory_order_acquire) || !WaitForDevice())
                 continue;
             m_inStep.store(true, std::memory_order_release);
             std::unique_lock lock(m_channel.m_lock, std::defer_lock);
@@ -364,16 +384,19 @@ void TcbDSMixer::InjectDeviceFailure(const std::optional<TDeviceFormat>& comesBa
         m_device->InjectFailure();
 }
 
+bool TcbDSMixer::DeviceBehindClock() const {
+    return m_bus.nextPeriodDueMs() <= m_clock.monotonicMs();
+}
+
 bool TcbDSMixer::WaitCaughtUp(int timeoutMs) const {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        bool done;
-        {
-            std::lock_guard g(m_mutex);
-            done = !m_device || m_device->CaughtUp();
-            for (TcbDSMixerChannel* ch : m_channels)
-                done = done && ch->WorkerCaughtUp();
-        }
+        // Without the mutex: a worker's step tries it once to look after the device, and a
+        // waiting poll must not make that step skip its look. The player list is only changed
+        // on this (the main) thread.
+        bool done = !DeviceBehindClock();
+        for (TcbDSMixerChannel* ch : m_channels)
+            done = done && ch->WorkerCaughtUp();
         if (done)
             return true;
         if (std::chrono::steady_clock::now() > giveUp)
@@ -838,6 +861,8 @@ void TcbDSMixerChannel::Refill() {
 
 void TcbDSMixerChannel::Update() {
     m_mixer.ServiceDevice(m_clock.monotonicMs());
+    // A device reopened just now owes its first period at this very instant.
+    m_worker->WaitForDevice();
     if (!m_voice)
         return;
     FollowDeviceFormat();
@@ -969,6 +994,10 @@ const TDurationLog& TcbDSMixerChannel::StepTimes() const {
 
 bool TcbDSMixerChannel::WorkerCaughtUp() const {
     return m_worker->CaughtUp();
+}
+
+bool TcbDSMixerChannel::DeviceBehindClock() const {
+    return m_mixer.DeviceBehindClock();
 }
 
 }  // namespace kavro

@@ -13,7 +13,9 @@
 //   owns them as QObjects). OnPlayEnd, OnFadeEnd and OnBufferLost are delivered there as queued
 //   signals, after the worker has released the player's lock.
 // - Each player has one worker thread (TcbUpdateChannelThread) that wakes every 40 ms of clock
-//   time while the player plays, refills the ring, steps fades and detects the end. A player's
+//   time while the player plays (counted from the clock time of Play, not from when the thread
+//   got going), refills the ring, steps fades and detects the end. On a stepped clock a step
+//   waits until a virtual device has taken its period due at the same instant. A player's
 //   operations and its worker step are serialised by the player's re-entrant channel lock. An
 //   operation that cannot take it within 250 ms is not carried out and throws EPlayerBusy; the
 //   reading ones (Position, Underruns, FileName, LastError) never wait long and give their last
@@ -116,8 +118,12 @@ public:
     const TOutputDevice* Device() const;
     // For virtual devices on a stepped clock: waits (real time, at most timeoutMs) until the
     // device has consumed every period and each playing player's worker has run every step due
-    // at the clock's present time. Main thread; returns false on timeout.
+    // at the clock's present time (what the steps posted is queued by then). Main thread; does
+    // not take the mixer's mutex; returns false on timeout.
     bool WaitCaughtUp(int timeoutMs = 5000) const;
+    // A clock-paced (virtual) device has a period due at or before the clock's present time
+    // that it has not taken yet. Any thread.
+    bool DeviceBehindClock() const;
     // Test hook: makes the open virtual device fail as an unplugged card would. With
     // comesBackAs, a virtual device accepts only that format when it is opened again, as a card
     // that returns at another rate or as mono.
@@ -237,6 +243,8 @@ public:
     const TDurationLog& StepTimes() const;
     // True when the worker has run every step due at the clock's present time.
     bool WorkerCaughtUp() const;
+    // The mixer's clock-paced device still owes a period due by now (see TMixBus).
+    bool DeviceBehindClock() const;
 
     static constexpr int kBufferLengthMs = 4000;
 

@@ -139,6 +139,18 @@ public:
         m_channels.store(channels, std::memory_order_release);
     }
 
+    // A device paced by the clock service (a virtual device) publishes the monotonic clock time
+    // of the next period it will take; kNotPaced while none is running. On a stepped clock the
+    // players' workers wait for it to pass the present before they look at the cursors, so that
+    // at any one instant the device has always taken its period first.
+    static constexpr std::int64_t kNotPaced = INT64_MAX;
+    void setNextPeriodDueMs(std::int64_t ms) {
+        m_nextPeriodDueMs.store(ms, std::memory_order_release);
+    }
+    std::int64_t nextPeriodDueMs() const {
+        return m_nextPeriodDueMs.load(std::memory_order_acquire);
+    }
+
     // Audio callback only: fills out (frames × channels() floats) with the mix of every playing
     // voice.
     void render(float* out, int frames);
@@ -148,6 +160,7 @@ private:
     std::atomic<int> m_channels;
     std::array<std::atomic<TChannelVoice*>, kMaxVoices> m_voices{};
     std::atomic<std::uint64_t> m_epoch{0};  // odd while a render pass runs
+    std::atomic<std::int64_t> m_nextPeriodDueMs{kNotPaced};
 };
 
 // Hundredths of a dB to a linear gain; -10000 and below is silence.

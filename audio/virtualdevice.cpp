@@ -203,9 +203,18 @@ void TVirtualDevice::Start() {
     m_failed.store(false, std::memory_order_release);
     m_injectFailure.store(false);
     m_stop.store(false);
-    m_nextDueMs.store(m_clock.monotonicMs());
+    // The first period is due now, by the clock, however late the thread gets going: its start
+    // must not depend on how busy the machine is. Paced by monotonic time, as a sound card is
+    // paced by its crystal: setting the clock neither stops the periods nor renders a burst.
+    const qint64 t0 = m_clock.monotonicMs();
+    publishNextDue(t0);
     m_running.store(true, std::memory_order_release);
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this, t0] { run(t0); });
+}
+
+void TVirtualDevice::publishNextDue(qint64 ms) {
+    m_nextDueMs.store(ms, std::memory_order_release);
+    m_bus.setNextPeriodDueMs(ms);
 }
 
 void TVirtualDevice::Stop() {
@@ -213,6 +222,7 @@ void TVirtualDevice::Stop() {
     if (m_thread.joinable())
         m_thread.join();
     m_running.store(false, std::memory_order_release);
+    m_bus.setNextPeriodDueMs(TMixBus::kNotPaced);
     m_recorder.Close();
 }
 
@@ -222,20 +232,17 @@ bool TVirtualDevice::CaughtUp() const {
     return m_nextDueMs.load(std::memory_order_acquire) > m_clock.monotonicMs();
 }
 
-void TVirtualDevice::run() {
+void TVirtualDevice::run(qint64 t0) {
     const int rate = m_format.frequency;
     const int period = std::max(1, rate * kPeriodMs / 1000);
     m_periodUs = double(period) * 1e6 / rate;
     std::vector<float> buf(std::size_t(period) * m_format.channels);
-    // Paced by monotonic time, as a sound card is paced by its crystal: setting the clock neither
-    // stops the periods nor renders a burst of them.
-    const qint64 t0 = m_clock.monotonicMs();
     std::uint64_t frames = 0;
     // Each period is consumed at the start of its stretch of clock time, as a sound card takes a
     // block into its hardware buffer before it is heard.
     while (!m_stop.load(std::memory_order_acquire)) {
         const qint64 due = t0 + qint64(frames * 1000 / std::uint64_t(rate));
-        m_nextDueMs.store(due, std::memory_order_release);
+        publishNextDue(due);
         if (!m_clock.waitUntilMonotonic(due, &m_stop))
             break;
         renderTimed(buf.data(), period);
@@ -245,9 +252,10 @@ void TVirtualDevice::run() {
             break;
         }
         frames += std::uint64_t(period);
-        m_nextDueMs.store(t0 + qint64(frames * 1000 / std::uint64_t(rate)),
-                          std::memory_order_release);
+        publishNextDue(t0 + qint64(frames * 1000 / std::uint64_t(rate)));
     }
+    // Failed or stopped: nobody is to wait for a period that will not come.
+    m_bus.setNextPeriodDueMs(TMixBus::kNotPaced);
 }
 
 }  // namespace kavro

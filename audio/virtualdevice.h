@@ -72,7 +72,8 @@ public:
     static constexpr int kPeriodMs = 10;
 
 private:
-    void run();
+    void run(qint64 t0);
+    void publishNextDue(qint64 ms);
 
     Clock& m_clock;
     QString m_path;

@@ -131,6 +131,9 @@ void SteppedClock::unregisterTimer(ClockTimer* t) {
 void SteppedClock::advance(qint64 ms) {
     const qint64 target = monotonicMs() + std::max<qint64>(ms, 0);
     for (;;) {
+        // What is due at the present instant (and what the timer just fired started) is done
+        // before the next timer is even chosen: its handlers may start or stop timers.
+        settle();
         ClockTimer* next = nullptr;
         for (ClockTimer* t : m_timers) {
             if (t->m_active && t->m_nextDueMs <= target &&
@@ -139,13 +142,16 @@ void SteppedClock::advance(qint64 ms) {
         }
         if (!next)
             break;
-        if (next->m_nextDueMs > monotonicMs())
+        if (next->m_nextDueMs > monotonicMs()) {
             setMonotonic(next->m_nextDueMs);
+            settle();
+        }
         next->fire();
         QCoreApplication::sendPostedEvents();
     }
     setMonotonic(target);
     QCoreApplication::sendPostedEvents();
+    settle();
 }
 
 void SteppedClock::setTime(const QDateTime& t) {

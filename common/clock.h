@@ -110,6 +110,12 @@ public:
     // timer fires, timers keep their distance from now and waits keep their pace.
     void setTime(const QDateTime& t);
 
+    // Called by advance() on the main thread before the clock leaves an instant and again once
+    // it has reached the next one (a timer's deadline, before that timer fires, or the target),
+    // so that a test can let the threads that run on this clock finish what is due at an
+    // instant, and deliver what they posted, before anything moves on. Unset: no waiting.
+    void setSettle(std::function<void()> settle) { m_settle = std::move(settle); }
+
 protected:
     bool drivesTimers() const override { return true; }
     void registerTimer(ClockTimer* t) override;
@@ -117,11 +123,16 @@ protected:
 
 private:
     void setMonotonic(qint64 ms);
+    void settle() {
+        if (m_settle)
+            m_settle();
+    }
     std::atomic<qint64> m_monotonicMs;
     std::atomic<qint64> m_wallMinusMonotonic;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     std::vector<ClockTimer*> m_timers;
+    std::function<void()> m_settle;
 };
 
 // A timer in clock time, paced by monotonic time: on the wall or simulated clock a QTimer whose

@@ -28,7 +28,7 @@ namespace {
 constexpr int kRate = 44100;
 
 // One mixer on one `wav:` device, driven by a stepped clock in 10 ms steps; after each step the
-// device and the workers are given time to do what is due and queued events are delivered.
+// device and the workers do what is due and queued events are delivered, at that instant.
 struct Rig {
     SteppedClock clock{QDateTime(QDate(2026, 5, 6), QTime(6, 0))};
     QString out;
@@ -41,12 +41,27 @@ struct Rig {
         mixer = std::make_unique<TcbDSMixer>(devices, clock);
         ch = new TcbDSMixerChannel(*mixer);
         mixer->Open();
-        mixer->WaitCaughtUp();  // the first period (silence) is out before anything plays
+        catchUp();  // the first period (silence) is out before anything plays
+    }
+    // Going on with work still due would make the result depend on the machine's load: a wait
+    // that gives up ends the test program, saying what was pending.
+    void catchUp() const {
+        if (mixer->WaitCaughtUp(120000))
+            return;
+        QStringList pending;
+        if (mixer->DeviceBehindClock())
+            pending << QStringLiteral("the device has not taken its period");
+        const auto players = mixer->Channels();
+        for (int i = 0; i < players.size(); ++i)
+            if (!players[i]->WorkerCaughtUp())
+                pending << QStringLiteral("player %1 has not run its step").arg(i);
+        qFatal("%s: still pending after 120 s: %s",
+               qPrintable(clock.now().toString(QStringLiteral("HH:mm:ss.zzz"))),
+               qPrintable(pending.join(QStringLiteral("; "))));
     }
     void step() {
         clock.advance(10);
-        if (!mixer->WaitCaughtUp())
-            qWarning("engine did not catch up with the clock");
+        catchUp();
         QCoreApplication::processEvents();
     }
     void run(int ms) {

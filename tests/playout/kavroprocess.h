@@ -22,7 +22,7 @@ inline void StartKavro(QProcess& p, const QString& home, const QStringList& extr
 }
 
 // Waits (on the process's output, no fixed sleeps) until start-up has finished.
-inline bool WaitForStarted(QProcess& p, QByteArray& out, int timeoutMs = 20000) {
+inline bool WaitForStarted(QProcess& p, QByteArray& out, int timeoutMs = 120000) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < timeoutMs) {

@@ -21,6 +21,19 @@
 
 namespace kavro::test {
 
+// Counts the events the main thread delivers, so that a wait for queued events can tell when
+// there are none left.
+class DeliveredEvents : public QObject {
+public:
+    quint64 count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override {
+        ++count;
+        return false;
+    }
+};
+
 struct HistoryRecord {
     QDateTime at;
     int channel = 0;  // 1..8
@@ -67,10 +80,13 @@ public:
         set("SHUTDOWN", "spFadeIn", "0");
         set("SHUTDOWN", "chkRcdToFile", "YES");
         set("START", "chkPlayFree", "NO");
+        QCoreApplication::instance()->installEventFilter(&delivered);
+        clock.setSettle([this] { settle(); });
     }
     ~Scenario() {
         if (engine)
             engine->Shutdown();
+        clock.setSettle({});
     }
 
     void set(const char* section, const char* key, const QString& value) {
@@ -138,25 +154,71 @@ public:
             QObject::connect(&engine->log(), &OperationLog::lineAdded,
                              [this](const QString& line) { logLines << line; });
         startMs = clock.nowMs();
-        return engine->Startup() == StartupResult::Started;
+        const bool started = engine->Startup() == StartupResult::Started;
+        settle();
+        return started;
     }
 
     ChannelPlayout& playout() { return engine->playout(); }
 
-    // Advances the clock in steps; after each, the devices and players catch up and queued
-    // events (ends of play) are delivered.
+    // Advances the clock in steps. The clock settles (see settle()) before it leaves each
+    // instant and at each instant it stops at: every timer deadline and every step's end.
     void run(qint64 ms, int stepMs = 10) {
         for (qint64 t = 0; t < ms; t += stepMs) {
             clock.advance(stepMs);
-            for (int n = 1; n <= kChannelCount; ++n) {
-                TChannel& c = engine->channel(n);
-                if (c.mixer && c.mixer->IsOpen() && !c.mixer->WaitCaughtUp())
-                    qWarning("channel %d did not catch up with the clock", n);
-            }
-            QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
         }
     }
+
+    // Lets everything due at the clock's present instant finish: every device takes the
+    // periods due and every player's worker runs its step, then what they posted (ends of play
+    // and of fades) is delivered, at this same instant; a handler may start more (a file that
+    // plays from now, a device opened now), so this repeats until nothing is left. The result
+    // of a scenario is then a function of its inputs alone, however busy the machine. A wait
+    // that gives up ends the test program with what was pending: going on would let the clock
+    // run past work still due, and the outcome depend on the load.
+    void settle() {
+        if (!engine)
+            return;
+        for (int round = 0;; ++round) {
+            for (int n = 1; n <= kChannelCount; ++n) {
+                TChannel& c = engine->channel(n);
+                if (c.mixer && !c.mixer->WaitCaughtUp(kSettleLimitMs))
+                    qFatal("%s", qPrintable(pendingText()));
+            }
+            const quint64 before = delivered.count;
+            QCoreApplication::sendPostedEvents();
+            if (delivered.count == before)
+                return;
+            if (round > 100000)
+                qFatal("events keep being posted at %s",
+                       qPrintable(clock.now().toString(QStringLiteral("HH:mm:ss.zzz"))));
+        }
+    }
+    // What a settle still waits for, for the message of a wait that gave up.
+    QString pendingText() const {
+        QStringList pending;
+        for (int n = 1; n <= kChannelCount; ++n) {
+            const TChannel& c = engine->channel(n);
+            if (!c.mixer)
+                continue;
+            if (c.mixer->DeviceBehindClock())
+                pending << QStringLiteral("channel %1: the device has not taken its period").arg(n);
+            const QList<TcbDSMixerChannel*> players = c.mixer->Channels();
+            for (int i = 0; i < players.size(); ++i)
+                if (!players[i]->WorkerCaughtUp())
+                    pending << QStringLiteral("channel %1: player %2 has not run its step")
+                                   .arg(n)
+                                   .arg(i);
+        }
+        return QStringLiteral("%1: still pending after %2 s: %3")
+            .arg(clock.now().toString(QStringLiteral("HH:mm:ss.zzz")))
+            .arg(kSettleLimitMs / 1000)
+            .arg(pending.join(QStringLiteral("; ")));
+    }
+    // Real time a settle may take before it counts as hung: far beyond any load, short of the
+    // test's own time limit.
+    static constexpr int kSettleLimitMs = 120000;
     void runUntil(const QTime& t, int stepMs = 10) {
         const QDateTime now = clock.now();
         QDateTime target(now.date(), t);
@@ -205,6 +267,7 @@ public:
     QStringList logLines;
     bool keepLog = true;  // off for long runs that must not grow by what they record
     qint64 startMs = 0;
+    DeliveredEvents delivered;
 };
 
 inline QDateTime at(const char* text) {

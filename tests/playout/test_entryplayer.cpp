@@ -51,11 +51,56 @@ private:
     std::promise<void> m_release;
     std::thread m_thread;
 };
+
+// A busy stretch of one channel: a timed entry cut short by an insert that saves it and
+// resumes it fading in, the fade-out before the next timed entry, a follower, ends of play that
+// fall between scheduler ticks. Returns every history record with its millisecond and the
+// air-check's samples.
+struct RunResult {
+    QStringList records;
+    std::vector<std::int16_t> air;
+};
+RunResult runBusyStretch() {
+    Scenario s(at("2026-05-06 06:59:58.000"));
+    s.bind(1);
+    s.set("SHUTDOWN", "spFadeOut", "1");
+    s.set("SHUTDOWN", "spInResume", "300");
+    const QString a = s.tone("a.wav", 440, 4.0), b = s.tone("b.wav", 660, 0.77),
+                  c = s.tone("c.wav", 880, 1.3), i = s.tone("i.wav", 1000, 0.61);
+    s.schedule(1, {{kTypeTimedFile, a, "07:00:00", "00:00:04"},
+                   {kTypeTimedFileInsert, i, "07:00:01", "00:00:01"},
+                   {kTypeTimedFile, b, "07:00:04"},
+                   {kTypeSeqFile, c, {}, "00:00:02", "关闭"}});
+    RunResult r;
+    if (!s.start())
+        return r;
+    // Coarse steps: each one crosses worker steps, device periods and scheduler ticks at once.
+    s.runUntil(QTime(7, 0, 8), 70);
+    for (const auto& h : s.history)
+        r.records << timeOf(h) + QLatin1Char(' ') + h.action + QLatin1Char(' ') + h.item;
+    s.engine->Shutdown();
+    r.air = s.air(1).samples;
+    return r;
+}
 }  // namespace
 
 class TestEntryPlayer : public QObject {
     Q_OBJECT
 private slots:
+    // The scenario tests judge what went to air by the millisecond; that is only sound when a run
+    // is a function of its inputs alone: threads that wake late on a busy machine must not move
+    // an end of play, a refill or a fade step to another instant.
+    void sameInputsGiveTheSameAirEveryRun() {
+        const RunResult first = runBusyStretch();
+        QVERIFY(first.records.size() >= 8);
+        for (int run = 2; run <= 3; ++run) {
+            const RunResult again = runBusyStretch();
+            QCOMPARE(again.records, first.records);
+            QVERIFY2(again.air == first.air,
+                     qPrintable(QStringLiteral("air-check of run %1 differs").arg(run)));
+        }
+    }
+
     void timedEntryStartsOnItsSecondAndFollowersChain() {
         Scenario s(at("2026-05-06 06:59:58.000"));
         s.bind(1);

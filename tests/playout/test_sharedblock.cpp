@@ -57,7 +57,7 @@ private slots:
 
         QProcess second;
         test::StartKavro(second, st.path(), {"--run-for", "60"});
-        QVERIFY(second.waitForFinished(20000));
+        QVERIFY(second.waitForFinished(120000));
         QCOMPARE(second.exitCode(), 2);
         QVERIFY(
             !second.readAllStandardOutput().contains(QStringLiteral("播出机启动完成!").toUtf8()));
@@ -68,7 +68,7 @@ private slots:
         QCOMPARE(first.state(), QProcess::Running);
 
         first.terminate();  // SIGTERM: the orderly shutdown
-        QVERIFY(first.waitForFinished(20000));
+        QVERIFY(first.waitForFinished(120000));
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.exitCode(), 0);
         QCOMPARE(probe.byte(SharedProgramBlock::kKavroMainRunning), 0);
@@ -81,7 +81,7 @@ private slots:
         test::StartKavro(first, st.path(), {});
         QVERIFY2(test::WaitForStarted(first, out), out.constData());
         first.kill();  // SIGKILL: no shutdown runs, the byte stays set
-        QVERIFY(first.waitForFinished(20000));
+        QVERIFY(first.waitForFinished(120000));
 
         SharedProgramBlock probe;
         QVERIFY(probe.open(st.blockName()));
@@ -89,7 +89,7 @@ private slots:
 
         QProcess next;
         test::StartKavro(next, st.path(), {"--run-for", "0"});
-        QVERIFY(next.waitForFinished(20000));
+        QVERIFY(next.waitForFinished(120000));
         QCOMPARE(next.exitCode(), 0);
         QVERIFY(next.readAllStandardOutput().contains(QStringLiteral("播出机启动完成!").toUtf8()));
     }
