@@ -64,6 +64,13 @@ int TimeScheduler::ScheduleSecond(QDate date, int second) const {
 
 void TimeScheduler::setLastSecond(int second) {
     m_lastSecond = (second % kDay + kDay) % kDay;
+    // The second handled last is never ahead of the clock: LoadTime − 1 at a change of day at
+    // midnight is yesterday's 23:59:59.
+    const QDateTime nowDt = m_clock.now();
+    QDate day = nowDt.date();
+    if (second < 0 || m_lastSecond > SecondsOfDay(nowDt))
+        day = day.addDays(-1);
+    m_lastDay = day.toJulianDay();
     m_haveLastSecond = true;
     m_catchUp = false;
 }
@@ -80,26 +87,27 @@ void TimeScheduler::tmCheckTimeTimer() {
     const QDateTime nowDt = m_clock.now();
     const int real = SecondsOfDay(nowDt);
     int now = real;
-    if (m_haveLastSecond && now == m_lastSecond)
-        return;
     QDate day = nowDt.date();
     if (m_haveLastSecond) {
-        // The distance forwards, across midnight too: a tick delayed over 23:59:59 must still
-        // handle the seconds on both sides of it.
-        const int ahead = ((now - m_lastSecond) % kDay + kDay) % kDay;
+        // Compared as date and second, so that a tick delayed over 23:59:59 still handles the
+        // seconds on both sides of it, and a clock set a day ahead is not taken for a set back.
+        const qint64 last = m_lastDay * kDay + m_lastSecond;
+        const qint64 ahead = day.toJulianDay() * kDay + real - last;
+        if (ahead == 0)
+            return;
         // A clock set back a little (the network time service correcting it) would hand out the
         // seconds it repeats a second time and start their entries twice: wait until it is past
         // the last second handled. A larger set back is a change of the clock and is taken at
         // once.
-        if (ahead > kDay - kClockChangeSeconds)
+        if (ahead < 0 && ahead > -kClockChangeSeconds)
             return;
         if ((m_settings.chkStrictTime() || m_catchUp) && ahead > 1 && ahead < kClockChangeSeconds) {
-            now = (m_lastSecond + 1) % kDay;
-            if (now > real)
-                day = day.addDays(-1);  // a second caught up from before midnight
+            now = int((last + 1) % kDay);
+            day = QDate::fromJulianDay((last + 1) / kDay);  // may be a second before midnight
         }
     }
     m_lastSecond = now;
+    m_lastDay = day.toJulianDay();
     m_haveLastSecond = true;
     m_catchUp = m_catchUp && now != real;
     const int t = now + DayOffsetSeconds(day, now);

@@ -106,6 +106,7 @@ private:
     TimeSignals& m_signals;
     std::function<QDate(const QDateTime&)> m_programmeDay;
     int m_lastSecond = 0;
+    qint64 m_lastDay = 0;  // Julian day of m_lastSecond
     bool m_haveLastSecond = false;
     // Seconds left behind by a change of programme day are caught up even without strict time.
     bool m_catchUp = false;
