@@ -8,7 +8,35 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 namespace kavro {
+
+void SetUpLongRunHeap(char** argv) {
+    // Every thread keeps a few freed blocks of each size in a cache of its own, which neither
+    // the heap nor malloc_trim can hand back. The playout has some forty threads (a worker
+    // per player, one per device, the main thread), and over hours their caches fill with blocks
+    // scattered over the heap and pin its pages: a day on air grew by over a megabyte of
+    // resident memory with the objects in use nearly constant, and by a quarter of that without
+    // the caches. The workers allocate little and the audio callback not at all, so going without
+    // them costs nothing that matters.
+    const std::string caches = "glibc.malloc.tcache_count";
+    const char* given = std::getenv("GLIBC_TUNABLES");
+    const std::string tunables = given ? given : "";
+    if (tunables.find(caches) != std::string::npos)
+        return;
+    const std::string wanted = (tunables.empty() ? "" : tunables + ":") + caches + "=0";
+    if (::setenv("GLIBC_TUNABLES", wanted.c_str(), 1) == 0)
+        ::execv("/proc/self/exe", argv);
+    std::fprintf(stderr, "Kavro: cannot restart with the heap set up for a long run: %s\n",
+                 std::strerror(errno));
+}
 
 QString TooFewDevicesMessage() {
     return QStringLiteral(

@@ -23,6 +23,13 @@ struct KavroRuntime {
     QString error;        // not empty: the program cannot start
 };
 
+// Sets the heap up for a program that runs for months: no per-thread caches of freed blocks.
+// They can only be turned off as the program starts, so this re-executes the program (same
+// process, arguments and open files) with them off in GLIBC_TUNABLES, unless GLIBC_TUNABLES
+// already sets their size (then it is left as it is). Call first thing in main(), before any
+// thread starts. Fails soft: the program runs on with a warning.
+void SetUpLongRunHeap(char** argv);
+
 // binDir is the folder of the running program.
 KavroRuntime PrepareKavroRuntime(const KavroOptions& options, const QString& binDir);
 

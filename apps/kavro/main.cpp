@@ -73,6 +73,7 @@ int startupFailure(StartupResult r, bool window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    SetUpLongRunHeap(argv);
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);

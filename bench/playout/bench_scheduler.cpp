@@ -10,6 +10,7 @@
 // soak_24h_*              eight channels, an entry a minute each, 24 simulated hours on a stepped
 //                         clock as fast as the machine goes: missed timed entries, resident
 //                         memory growth from hour 1 to hour 24, simulated-to-real speed
+#include "playout/kavroruntime.h"
 #include "playout/scenariofixture.h"
 
 #include <QElapsedTimer>
@@ -200,30 +201,45 @@ void soak24h() {
     QElapsedTimer real;
     real.start();
     double rssHour1 = 0, rssHour6 = 0;
-    for (int hour = 1; hour <= 24; ++hour) {
+    // BENCH_SOAK_HOURS shortens the run while looking for what grows; BENCH_TRACE prints every
+    // hour's resident memory beside the allocator's own account (bytes in use, free, held).
+    const int hours = qEnvironmentVariableIntValue("BENCH_SOAK_HOURS") > 0
+                          ? qEnvironmentVariableIntValue("BENCH_SOAK_HOURS")
+                          : 24;
+    const bool trace = qEnvironmentVariableIsSet("BENCH_TRACE");
+    for (int hour = 1; hour <= hours; ++hour) {
         s.run(3600 * 1000, 500);
         if (hour == 1)
             rssHour1 = rssMb();
         if (hour == 6)
             rssHour6 = rssMb();
+        if (trace) {
+            const double rss = rssMb();
+            const struct mallinfo2 mi = mallinfo2();
+            std::fprintf(stderr,
+                         "hour %d: rss %.3f MB after %.0f s; heap in use %.3f MB, free %.3f MB, "
+                         "arena %.3f MB, mmapped %.3f MB\n",
+                         hour, rss, real.elapsed() / 1000.0, mi.uordblks / 1048576.0,
+                         mi.fordblks / 1048576.0, mi.arena / 1048576.0, mi.hblkhd / 1048576.0);
+        }
     }
     const double rssHour24 = rssMb();
     const double seconds = real.elapsed() / 1000.0;
     int missed = 0;
     for (int n : onTime)
-        missed += 24 * 60 - n;
+        missed += hours * 60 - n;
     std::printf("soak_24h_missed_timed_entries: %d\n", missed);
     std::printf("soak_24h_rss_growth_mb: %.2f\n", rssHour24 - rssHour1);
-    // The engine's timing logs (64 Ki entries per player and device, allocated at once) are
-    // written round and round; their pages become resident as they first fill, which takes the
-    // players a few hours of playing. From hour 6 on that is done.
+    // What still grows once the first hours of playing have settled the heap.
     std::printf("soak_24h_rss_growth_hour6_mb: %.2f\n", rssHour24 - rssHour6);
-    std::printf("soak_24h_speed: %.0f\n", 24 * 3600 / std::max(seconds, 0.001));
+    std::printf("soak_24h_speed: %.0f\n", hours * 3600 / std::max(seconds, 0.001));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the playout program does, so that the soak measures the heap the station runs with.
+    SetUpLongRunHeap(argv);
     QCoreApplication app(argc, argv);
     const QStringList only = app.arguments().mid(1);
     if (only.isEmpty() || only.contains("offset"))
