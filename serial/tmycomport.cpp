@@ -195,13 +195,13 @@ bool TMyComport::applySettings() {
     return true;
 }
 
-void TMyComport::ClosePort() {
+void TMyComport::ClosePort(int drainMs) {
     m_reopenTimer.stop();
     m_lostReported = false;
     if (!isOpen())
         return;
-    const QDeadlineTimer deadline(kDrainMs);
-    stopThreads(true);
+    const QDeadlineTimer deadline(std::max(drainMs, 0));
+    stopThreads(drainMs);
     // Blocks the writer finished may still sit in the kernel's transmit buffer; they belong to
     // the drain as well. What is left when the time is up is dropped, so close() cannot wait
     // for a line that flow control holds.
@@ -213,11 +213,10 @@ void TMyComport::ClosePort() {
     m_traceFile.close();
 }
 
-void TMyComport::stopThreads(bool drain) {
+void TMyComport::stopThreads(int drainMs) {
     std::unique_lock lock(m_mutex);
-    if (drain) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainMs);
+    if (drainMs > 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(drainMs);
         m_changed.wait_until(lock, deadline, [this] {
             return m_queuedBytes == 0 || !m_writerRunning.load(std::memory_order_acquire);
         });
@@ -433,7 +432,7 @@ void TMyComport::onLost() {
         emit OnPortError(text);
         emit portLost();
     }
-    stopThreads(false);
+    stopThreads(0);
     closeDevice(true);
     m_reopenDelayMs = kReopenFirstMs;
     m_reopenTimer.start(m_reopenDelayMs);

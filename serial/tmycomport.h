@@ -76,9 +76,9 @@ public:
 
     // True only when this call opened the port.
     bool OpenPort();
-    // Lets the writer finish the queue (at most kDrainMs), then stops both threads at once and
+    // Lets the writer finish the queue (at most drainMs), then stops both threads at once and
     // closes the port. Also ends a pending reopen of a lost port. Nothing when closed.
-    void ClosePort();
+    void ClosePort(int drainMs = kDrainMs);
     // Queues a copy of the bytes for the writer. False (and nothing queued) when the port is not
     // open, the writer has stopped, the block is empty or too long, or the queue is full; a full
     // queue is also reported by OnPortError.
@@ -101,7 +101,7 @@ signals:
 private:
     bool openDevice();
     bool applySettings();
-    void stopThreads(bool drain);
+    void stopThreads(int drainMs);
     void closeDevice(bool dropOutput);
     void readerLoop(int fd, int wakeFd, int readTimeoutMs);
     void writerLoop(int fd, int wakeFd);
