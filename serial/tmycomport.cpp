@@ -16,6 +16,7 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -379,6 +380,9 @@ bool TMyComport::writeAll(int fd, int wakeFd, const QByteArray& block) {
 }
 
 void TMyComport::writerLoop(int fd, int wakeFd) {
+    // One step above the other threads keeps the pauses between commands close to their length
+    // on a busy machine. Without the privilege the writer simply keeps the normal priority.
+    static_cast<void>(setpriority(PRIO_PROCESS, id_t(gettid()), -1));
     const quint64 generation = m_generation.load();
     QString failure;
     std::unique_lock lock(m_mutex);
