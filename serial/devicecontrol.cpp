@@ -20,7 +20,7 @@ int deviceNumber(const QString& cell) {
 
 DeviceControl::DeviceControl(Clock& clock, TMyComport& port, DeviceControlSink& sink,
                              QObject* parent)
-    : QObject(parent), m_clock(clock), m_port(port), m_sink(sink), m_pause(clock, this) {
+    : QObject(parent), m_port(port), m_sink(sink), m_pause(clock, this) {
     m_pause.setSingleShot(true);
     connect(&m_pause, &ClockTimer::timeout, this, &DeviceControl::sendNextCommand);
     m_idleTimeout.setSingleShot(true);

@@ -110,7 +110,6 @@ private:
     void finish(bool drained);
     bool openPort(const PortSetup& setup);
 
-    Clock& m_clock;
     TMyComport& m_port;
     DeviceControlSink& m_sink;
     SerialDeviceTable m_table;
@@ -128,3 +127,5 @@ private:
 };
 
 }  // namespace kavro
+
+Q_DECLARE_METATYPE(kavro::DeviceCommandReport)

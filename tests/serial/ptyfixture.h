@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -60,16 +61,19 @@ public:
         return true;
     }
 
-    // Reads until `count` bytes have come or `timeoutMs` has passed; returns what came.
+    // Reads until `count` bytes have come or `timeoutMs` has passed; returns what came. A
+    // timeout of 0 looks once without waiting.
     QByteArray receive(qsizetype count, int timeoutMs = 10000) {
         QByteArray got;
         QDeadlineTimer deadline(timeoutMs);
         char buf[4096];
-        while (got.size() < count && !deadline.hasExpired()) {
+        while (got.size() < count) {
             pollfd p{m_master, POLLIN, 0};
             if (poll(&p, 1, int(deadline.remainingTime())) <= 0)
                 break;
-            const ssize_t n = ::read(m_master, buf, sizeof buf);
+            const ssize_t n =
+                ::read(m_master, buf,
+                       size_t(std::min<qsizetype>(count - got.size(), qsizetype(sizeof buf))));
             if (n > 0)
                 got.append(buf, n);
             else if (n < 0 && errno != EAGAIN && errno != EINTR)

@@ -76,8 +76,6 @@ struct Station {
 
 }  // namespace
 
-Q_DECLARE_METATYPE(kavro::DeviceCommandReport)
-
 class TestDeviceControl : public QObject {
     Q_OBJECT
 private slots:
