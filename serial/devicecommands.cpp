@@ -84,10 +84,6 @@ std::optional<QByteArray> ParseHexCommand(const QString& cell) {
     return bytes;
 }
 
-QString BytesToHex(const QByteArray& bytes) {
-    return QString::fromLatin1(bytes.toHex().toUpper());
-}
-
 CommPageSettings CommPageSettings::load(const IniFile& ini) {
     CommPageSettings s;
     s.baud = ini.value(kSection, QStringLiteral("edBound"));

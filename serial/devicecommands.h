@@ -3,6 +3,7 @@
 // [COMM] settings of the page "RS232设置" and after-play texts ("3,关闭"). Pure functions and plain
 // data; any thread.
 
+#include "common/texthelpers.h"  // BytesToHex for the reports
 #include "serial/termiossettings.h"
 
 #include <QByteArray>
@@ -24,8 +25,6 @@ inline constexpr int kMaxCommandDigits = 512;
 // hex digit, or more than kMaxCommandDigits digits, gives nullopt: such a cell is refused whole
 // rather than sent as bytes nobody wrote.
 std::optional<QByteArray> ParseHexCommand(const QString& cell);
-// Bytes as upper-case hex, two digits each, no separators.
-QString BytesToHex(const QByteArray& bytes);
 
 // The page's settings, section COMM of Kavro.INI, as the texts the controls hold.
 struct CommPageSettings {
