@@ -28,6 +28,11 @@ ChannelPlayout::ChannelPlayout(PlayoutEngine& engine, QObject* parent)
     m_signals.log = log;
     m_scheduler.log = log;
 
+    m_serial = new SerialDevices(engine, m_hooks, this);
+    m_hooks.startDeviceEntry = [this](int n, int row) { m_serial->StartDeviceEntry(n, row); };
+    m_hooks.executeAfterPlay = [this](int n, const QString& text) {
+        m_serial->ExecuteAfterPlay(n, text);
+    };
     m_hooks.recordHistory = [&engine](int channelIndex, const QString& item,
                                       const QString& action) {
         engine.RecordHistory(channelIndex + 1, item, action);
@@ -62,6 +67,9 @@ ChannelPlayout::ChannelPlayout(PlayoutEngine& engine, QObject* parent)
                     m_engine.LogOperation(QStringLiteral("空闲音乐列表读取失败:") + error);
                 break;
             }
+            case StartupStep::CreateSettingsWindow:
+                m_serial->Load();
+                break;
             case StartupStep::StartAllChannels:
                 m_scheduler.btnPlayAllClick();
                 break;

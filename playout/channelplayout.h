@@ -4,8 +4,9 @@
 // second), its players' end events, and the start-up steps that load the time-signal table and
 // filler list, start all channels and set the scheduler's last second.
 //
-// The hooks (history, relays, device commands, speech) are filled in by the parts that provide
-// them; until then those entries are logged and skipped.
+// The hooks (history, relays, speech) are filled in by the parts that provide them; until then
+// those entries are logged and skipped. Device entries and after-play texts go to the serial
+// devices, whose table and port settings are read at start-up (the settings window's step).
 //
 // Main thread only.
 
@@ -13,6 +14,7 @@
 #include "playout/fillermusic.h"
 #include "playout/playouthooks.h"
 #include "playout/schedulersettings.h"
+#include "playout/serialdevices.h"
 #include "playout/timescheduler.h"
 #include "playout/timesignals.h"
 
@@ -33,6 +35,7 @@ public:
     EntryPlayer& entries() { return m_entries; }
     TimeSignals& timeSignals() { return m_signals; }
     TimeScheduler& scheduler() { return m_scheduler; }
+    SerialDevices& serialDevices() { return *m_serial; }
 
     // The operator switches a channel on: the engine binds it and loads its schedule, then the
     // channel joins the entry due one second ago.
@@ -43,6 +46,7 @@ public:
 private:
     PlayoutEngine& m_engine;
     PlayoutHooks m_hooks;
+    SerialDevices* m_serial;
     SchedulerSettings m_settings;
     FillerMusic m_filler;
     EntryPlayer m_entries;

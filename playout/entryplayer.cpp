@@ -137,10 +137,10 @@ bool EntryPlayer::StartEntry(int n, int r, int position) {
         if (c.usable) {
             const QString command = c.schedule.cell(kColFile, r);
             const QString after = c.schedule.cell(kColAfterPlay, r).trimmed();
-            if (m_hooks.runDeviceCommand) {
-                m_hooks.runDeviceCommand(n, command);
-                if (!after.isEmpty())
-                    m_hooks.runDeviceCommand(n, after);
+            if (m_hooks.startDeviceEntry) {
+                m_hooks.startDeviceEntry(n, r);
+                if (!after.isEmpty() && m_hooks.executeAfterPlay)
+                    m_hooks.executeAfterPlay(n, after);
             } else {
                 logLine(ChannelText(n) + QStringLiteral("设备控制未启用,跳过:") + command);
             }
@@ -172,8 +172,8 @@ bool EntryPlayer::StartEntry(int n, int r, int position) {
             return false;
         }
         const QString after = c.schedule.cell(kColAfterPlay, r).trimmed();
-        if (!after.isEmpty() && m_hooks.runDeviceCommand)
-            m_hooks.runDeviceCommand(n, after);
+        if (!after.isEmpty() && m_hooks.executeAfterPlay)
+            m_hooks.executeAfterPlay(n, after);
         return false;
     }
 
@@ -409,8 +409,8 @@ void EntryPlayer::OnProgrammeEnd(int n) {
     if (row > 0) {
         const QString after = c.schedule.cell(kColAfterPlay, row).trimmed();
         if (!after.isEmpty()) {
-            if (m_hooks.runDeviceCommand)
-                m_hooks.runDeviceCommand(n, after);
+            if (m_hooks.executeAfterPlay)
+                m_hooks.executeAfterPlay(n, after);
             else
                 logLine(ChannelText(n) + QStringLiteral("设备控制未启用,跳过:") + after);
         }

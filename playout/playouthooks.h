@@ -20,8 +20,11 @@ struct PlayoutHooks {
     std::function<bool(int channel, int row)> startRelay;
     // Closes a running relay or web radio of the channel.
     std::function<void(int channel)> stopRelay;
-    // Runs a device command text (a row's column 2 for device entries, column 11 after play).
-    std::function<void(int channel, const QString& command)> runDeviceCommand;
+    // Sends the timed device entry of the row (its device, 开/闭 cell and remarks) and records
+    // it in the history.
+    std::function<void(int channel, int row)> startDeviceEntry;
+    // Runs an after-play text ("3,关闭": a device and 开启/关闭) of the channel's entry.
+    std::function<void(int channel, const QString& text)> executeAfterPlay;
     // Loads the text file of the row for speaking; false when no voice can speak it.
     std::function<bool(int channel, int row, const QString& path)> prepareSpeech;
     // Speaks the loaded text from character `position`; false when it did not start.
