@@ -41,6 +41,17 @@ struct HistoryRecord {
     QString action;
 };
 
+// "action item" of each record, for comparing a run's records as a list.
+inline QStringList actions(const QList<HistoryRecord>& records) {
+    QStringList out;
+    for (const auto& r : records)
+        out << r.action + QLatin1Char(' ') + r.item;
+    return out;
+}
+inline QString timeOf(const HistoryRecord& r) {
+    return r.at.toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
 // One schedule row as a test writes it.
 struct Entry {
     Entry(QString type_, QString file_, QString start_ = {},

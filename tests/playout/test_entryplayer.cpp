@@ -2,6 +2,7 @@
 // inserts that save and resume the programme, what follows the end of a segment, missing files.
 #include "playout/scenariofixture.h"
 
+#include "audio/lockholder.h"
 #include "common/textcodec.h"
 
 #include <QTest>
@@ -14,43 +15,6 @@ using namespace kavro::test;
 
 namespace {
 const QString kStartOfDay = QStringLiteral("2026-05-06 06:59:58.000");
-
-QString timeOf(const HistoryRecord& r) {
-    return r.at.toString(QStringLiteral("HH:mm:ss.zzz"));
-}
-
-QStringList actions(const QList<HistoryRecord>& records) {
-    QStringList out;
-    for (const auto& r : records)
-        out << r.action + QLatin1Char(' ') + r.item;
-    return out;
-}
-
-// Holds a player's lock on a thread of its own, as a worker step stalled in a read would, until
-// it goes out of scope.
-class LockHolder {
-public:
-    explicit LockHolder(TcbDSMixerChannel* ch) {
-        std::promise<void> held;
-        std::future<void> isHeld = held.get_future();
-        m_thread = std::thread([this, ch, &held] {
-            auto lock = ch->HoldLockForTest();
-            held.set_value();
-            // Let go in the end even if the code under test waits for the lock without bound,
-            // so that such a fault fails the test instead of hanging it.
-            m_release.get_future().wait_for(std::chrono::seconds(10));
-        });
-        isHeld.wait();
-    }
-    ~LockHolder() {
-        m_release.set_value();
-        m_thread.join();
-    }
-
-private:
-    std::promise<void> m_release;
-    std::thread m_thread;
-};
 
 // A busy stretch of one channel: a timed entry cut short by an insert that saves it and
 // resumes it fading in, the fade-out before the next timed entry, a follower, ends of play that

@@ -12,18 +12,6 @@
 using namespace kavro;
 using namespace kavro::test;
 
-namespace {
-QStringList actions(const QList<HistoryRecord>& records) {
-    QStringList out;
-    for (const auto& r : records)
-        out << r.action + QLatin1Char(' ') + r.item;
-    return out;
-}
-QString timeOf(const HistoryRecord& r) {
-    return r.at.toString(QStringLiteral("HH:mm:ss.zzz"));
-}
-}  // namespace
-
 class TestTimeScheduler : public QObject {
     Q_OBJECT
 private slots:
