@@ -9,10 +9,11 @@ namespace kavro {
 ChannelPlayout::ChannelPlayout(PlayoutEngine& engine, QObject* parent)
     : QObject(parent),
       m_engine(engine),
+      m_serial(new SerialDevices(engine, m_hooks, this)),
       m_settings(engine.settings()),
       m_filler(m_settings, engine.paths().stationDir),
       m_entries(engine.clock(), m_settings, engine.channels(), engine.deviceTable(), m_filler,
-                m_hooks, engine.paths().stationDir),
+                *m_serial, m_hooks, engine.paths().stationDir),
       m_signals(engine.clock(), m_settings, engine.channels(), m_hooks, engine.paths().stationDir),
       m_scheduler(engine.clock(), m_settings, engine.channels(), m_entries, m_signals,
                   [&engine](const QDateTime& at) {
@@ -28,11 +29,6 @@ ChannelPlayout::ChannelPlayout(PlayoutEngine& engine, QObject* parent)
     m_signals.log = log;
     m_scheduler.log = log;
 
-    m_serial = new SerialDevices(engine, m_hooks, this);
-    m_hooks.startDeviceEntry = [this](int n, int row) { m_serial->StartDeviceEntry(n, row); };
-    m_hooks.executeAfterPlay = [this](int n, const QString& text) {
-        m_serial->ExecuteAfterPlay(n, text);
-    };
     m_hooks.recordHistory = [&engine](int channelIndex, const QString& item,
                                       const QString& action) {
         engine.RecordHistory(channelIndex + 1, item, action);

@@ -6,7 +6,8 @@
 //
 // The hooks (history, relays, speech) are filled in by the parts that provide them; until then
 // those entries are logged and skipped. Device entries and after-play texts go to the serial
-// devices, whose table and port settings are read at start-up (the settings window's step).
+// devices, given to the entry player at construction, whose table and port settings are read at
+// start-up (the settings window's step).
 //
 // Main thread only.
 

@@ -41,14 +41,15 @@ bool IsProgrammeType(const QString& type) {
 
 EntryPlayer::EntryPlayer(Clock& clock, SchedulerSettings& settings,
                          std::array<TChannel, kChannelCount>& channels, DeviceTable& devices,
-                         FillerMusic& filler, const PlayoutHooks& hooks, const QString& stationDir,
-                         QObject* parent)
+                         FillerMusic& filler, DeviceSwitching& deviceSwitching,
+                         const PlayoutHooks& hooks, const QString& stationDir, QObject* parent)
     : QObject(parent),
       m_clock(clock),
       m_settings(settings),
       m_channels(channels),
       m_devices(devices),
       m_filler(filler),
+      m_deviceSwitching(deviceSwitching),
       m_hooks(hooks),
       m_dir(stationDir) {}
 
@@ -135,15 +136,10 @@ bool EntryPlayer::StartEntry(int n, int r, int position) {
 
     if (type == kTypeDevice) {
         if (c.usable) {
-            const QString command = c.schedule.cell(kColFile, r);
             const QString after = c.schedule.cell(kColAfterPlay, r).trimmed();
-            if (m_hooks.startDeviceEntry) {
-                m_hooks.startDeviceEntry(n, r);
-                if (!after.isEmpty() && m_hooks.executeAfterPlay)
-                    m_hooks.executeAfterPlay(n, after);
-            } else {
-                logLine(ChannelText(n) + QStringLiteral("设备控制未启用,跳过:") + command);
-            }
+            m_deviceSwitching.StartDeviceEntry(n, r);
+            if (!after.isEmpty())
+                m_deviceSwitching.ExecuteAfterPlay(n, after);
         }
         return false;
     }
@@ -172,8 +168,8 @@ bool EntryPlayer::StartEntry(int n, int r, int position) {
             return false;
         }
         const QString after = c.schedule.cell(kColAfterPlay, r).trimmed();
-        if (!after.isEmpty() && m_hooks.executeAfterPlay)
-            m_hooks.executeAfterPlay(n, after);
+        if (!after.isEmpty())
+            m_deviceSwitching.ExecuteAfterPlay(n, after);
         return false;
     }
 
@@ -408,12 +404,8 @@ void EntryPlayer::OnProgrammeEnd(int n) {
     const int row = c.play.currentRow;
     if (row > 0) {
         const QString after = c.schedule.cell(kColAfterPlay, row).trimmed();
-        if (!after.isEmpty()) {
-            if (m_hooks.executeAfterPlay)
-                m_hooks.executeAfterPlay(n, after);
-            else
-                logLine(ChannelText(n) + QStringLiteral("设备控制未启用,跳过:") + after);
-        }
+        if (!after.isEmpty())
+            m_deviceSwitching.ExecuteAfterPlay(n, after);
     }
     setStatus(n, NowTimeText(m_clock) + QStringLiteral("播出完毕:") + name);
     AfterEntryEnds(n, row);

@@ -10,6 +10,7 @@
 // a scheduler tick or an operator action.
 
 #include "common/clock.h"
+#include "playout/deviceswitching.h"
 #include "playout/devicetable.h"
 #include "playout/fillermusic.h"
 #include "playout/playouthooks.h"
@@ -36,8 +37,8 @@ class EntryPlayer : public QObject {
 public:
     EntryPlayer(Clock& clock, SchedulerSettings& settings,
                 std::array<TChannel, kChannelCount>& channels, DeviceTable& devices,
-                FillerMusic& filler, const PlayoutHooks& hooks, const QString& stationDir,
-                QObject* parent = nullptr);
+                FillerMusic& filler, DeviceSwitching& deviceSwitching, const PlayoutHooks& hooks,
+                const QString& stationDir, QObject* parent = nullptr);
 
     // Where operation log lines go.
     std::function<void(const QString&)> log;
@@ -121,6 +122,7 @@ private:
     std::array<TChannel, kChannelCount>& m_channels;
     DeviceTable& m_devices;
     FillerMusic& m_filler;
+    DeviceSwitching& m_deviceSwitching;
     const PlayoutHooks& m_hooks;
     QString m_dir;
     int m_secondTicks = 0;

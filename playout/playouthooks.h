@@ -1,7 +1,8 @@
 #pragma once
-// What playing entries needs from parts that are built beside it: the play history, the relays,
-// the device commands on the serial port and the speech engine. Each hook may be left empty; an
-// entry that needs a missing one is logged and skipped, so the schedule goes on.
+// What playing entries needs from parts that are built beside it: the play history, the relays
+// and the speech engine. Each hook may be left empty; an entry that needs a missing one is
+// logged and skipped, so the schedule goes on. The device commands are not a hook: the entry
+// player is given a DeviceSwitching at construction.
 //
 // Main thread only: every hook is called on it.
 
@@ -20,11 +21,6 @@ struct PlayoutHooks {
     std::function<bool(int channel, int row)> startRelay;
     // Closes a running relay or web radio of the channel.
     std::function<void(int channel)> stopRelay;
-    // Sends the timed device entry of the row (its device, 开/闭 cell and remarks) and records
-    // it in the history.
-    std::function<void(int channel, int row)> startDeviceEntry;
-    // Runs an after-play text ("3,关闭": a device and 开启/关闭) of the channel's entry.
-    std::function<void(int channel, const QString& text)> executeAfterPlay;
     // Loads the text file of the row for speaking; false when no voice can speak it.
     std::function<bool(int channel, int row, const QString& path)> prepareSpeech;
     // Speaks the loaded text from character `position`; false when it did not start.

@@ -6,6 +6,7 @@
 //
 // Main thread only; the port's own threads never call in here.
 
+#include "playout/deviceswitching.h"
 #include "playout/playouthooks.h"
 #include "serial/devicecontrol.h"
 #include "serial/tmycomport.h"
@@ -16,7 +17,7 @@ namespace kavro {
 
 class PlayoutEngine;
 
-class SerialDevices : public QObject, private DeviceControlSink {
+class SerialDevices : public QObject, public DeviceSwitching, private DeviceControlSink {
     Q_OBJECT
 public:
     // History records go through hooks.recordHistory, as every other record of the entries.
@@ -27,9 +28,9 @@ public:
     void Load();
 
     // A "定时启动设备" row of channel n (1..8).
-    void StartDeviceEntry(int n, int row);
+    void StartDeviceEntry(int n, int row) override;
     // The after-play text of an entry of channel n.
-    void ExecuteAfterPlay(int n, const QString& text);
+    void ExecuteAfterPlay(int n, const QString& text) override;
 
     TMyComport& port() { return m_port; }
     DeviceControl& control() { return m_control; }
