@@ -1,7 +1,11 @@
+#include "audio/audiotestutil.h"
 #include "common/inifile.h"
+#include "common/scheduletypes.h"
 #include "common/textcodec.h"
 #include "playout/kavroprocess.h"
 #include "playout/stationfixture.h"
+#include "serial/ptyfixture.h"
+#include "serial/serialdevicetable.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,6 +136,109 @@ private slots:
                                     .arg(most)));
         }
         QVERIFY(!QFileInfo::exists(QDir(out).filePath("device-03.wav")));
+    }
+
+    // A rehearsal of the station's wiring: the page's port COM3 is mapped in [COMM] to a pty the
+    // test holds as the "device". At 10:00:00 a device entry opens device 1 (A1, then its
+    // follow-up B1) and its after-play text closes device 2 (C2); a two-second file at 10:00:05
+    // closes device 1 (C1, and the follow-up again) when it ends.
+    void deviceEntriesSwitchAPtyDeviceInARehearsal() {
+        test::Pty pty;
+        QVERIFY(pty.ok());
+        test::StationFixture st;
+        st.set("LoadSet", "LoadTime", "06:00:00");
+        st.set("SHUTDOWN", "chkRcdToFile", "YES");
+        st.set("SHUTDOWN", "spFadeOut", "0");
+        st.set("SHUTDOWN", "spFadeIn", "0");
+        st.set("START", "chkPlayFree", "NO");
+        st.set("START", "ComDevFn", QStringLiteral("设备.SWT"));
+        st.set("COMM", "COMM1", QStringLiteral("COM3"));
+        st.set("COMM", "COM3", pty.slavePath());
+        st.setDevices({"(01)虚拟声卡1"});
+
+        SerialDeviceTable devices;
+        devices.setDeviceCount(2);
+        devices.setCell(kSwtColOpen, 1, QStringLiteral("A1"));
+        devices.setCell(kSwtColCommand2, 1, QStringLiteral("B1"));
+        devices.setCell(kSwtColClose, 1, QStringLiteral("C1"));
+        devices.setCell(kSwtColClose, 2, QStringLiteral("C2"));
+        devices.save(st.file(QStringLiteral("设备.SWT")));
+
+        QDir(st.path()).mkpath(QStringLiteral("音乐"));
+        const QString tone = QStringLiteral("音乐/tone.wav");
+        const QString toneError = test::makeTone(st.file(tone), 440, 2.0, 0.5);
+        QVERIFY2(toneError.isEmpty(), qPrintable(toneError));
+        GridTable g(14, 3);
+        g.setCell(kColType, 1, kTypeDevice);
+        g.setCell(kColFile, 1, QStringLiteral("1"));
+        g.setCell(kColStartTime, 1, QStringLiteral("10:00:00"));
+        g.setCell(kColOnOff, 1, QStringLiteral("开启"));
+        g.setCell(kColRemark, 1, QStringLiteral("发射机"));
+        g.setCell(kColAfterPlay, 1, QStringLiteral("2,关闭"));
+        g.setCell(kColType, 2, kTypeTimedFile);
+        g.setCell(kColFile, 2, tone);
+        g.setCell(kColStartTime, 2, QStringLiteral("10:00:05"));
+        g.setCell(kColLength, 2, QStringLiteral("00:00:02"));
+        g.setCell(kColMode, 2, QStringLiteral("立体声"));
+        g.setCell(kColAfterPlay, 2, QStringLiteral("1,关闭"));
+        for (int r = 1; r <= 2; ++r) {
+            g.setCell(0, r, QStringLiteral("%1").arg(r, 4));
+            g.setCell(kColEstStart, r, g.cell(kColStartTime, r));
+        }
+        const QString schedule = st.file(QStringLiteral("Data/节目表.W01"));
+        SaveGridToIni(schedule, QStringLiteral("节目内容"), g);
+        WriteIniString(schedule, QStringLiteral("编辑"), QStringLiteral("审核人员"),
+                       QStringLiteral("审核员"));
+
+        QProcess p;
+        test::StartKavro(p, st.path(),
+                         {"--clock", "2026-05-06 09:59:30", "--speed", "10", "--run-for", "50"});
+        // The device is read while the program runs: once it closes the port the pty hangs up.
+        QByteArray bytes;
+        while (!p.waitForFinished(50))
+            bytes += pty.receive(5, 50);
+        bytes += pty.receive(5, 0);
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
+                 qPrintable(QString::fromLocal8Bit(p.readAllStandardError())));
+
+        const QList<LogLine> log = logLines(st.file("操作记录/2026-05-06.TXT"));
+        const LogLine started = find(log, QStringLiteral(":播出机启动完成!")).value(0);
+        QVERIFY(started.at.isValid());
+        // A restart never goes back to a device entry that is past, so a start-up that ran past
+        // 10:00:00 would leave nothing to check.
+        QVERIFY2(started.at < QTime(10, 0), qPrintable(started.text));
+
+        // Every command reached the device, in the order the schedule switched them.
+        QCOMPARE(bytes.toHex(), QByteArray("a1b1c2c1b1"));
+
+        QVERIFY(find(log, QStringLiteral("(未发送)")).isEmpty());
+        const QList<LogLine> entry = find(log, QStringLiteral("开启/关闭设备:发送指令：A1  B1"));
+        const QList<LogLine> switched = find(log, QStringLiteral("定时启动设备[1] 【发射机】开启"));
+        const QList<LogLine> closed2 = find(log, QStringLiteral("开启/关闭设备:发送指令：C2"));
+        const QList<LogLine> fileEnd = find(log, QStringLiteral("文件播放结束，关闭播放:tone.wav"));
+        const QList<LogLine> closed1 = find(log, QStringLiteral("开启/关闭设备:发送指令：C1  B1"));
+        for (const QList<LogLine>* l : {&entry, &switched, &closed2, &fileEnd, &closed1})
+            QCOMPARE(l->size(), 1);
+        QVERIFY2(entry[0].at >= QTime(10, 0), qPrintable(entry[0].text));
+        QVERIFY(switched[0].at >= entry[0].at);
+        QVERIFY(closed2[0].at >= entry[0].at);
+        QVERIFY2(fileEnd[0].at >= QTime(10, 0, 7), qPrintable(fileEnd[0].text));
+        QVERIFY(closed1[0].at >= fileEnd[0].at);
+
+        // The history has the switch, at its second, with the row's 开/闭 cell as the action.
+        const QStringList his = readGbk(st.file("Played/2026-05-06.His")).split("\r\n");
+        QStringList deviceRecords;
+        for (const QString& line : his)
+            if (line.contains(QStringLiteral("定时启动设备")))
+                deviceRecords << line;
+        QCOMPARE(deviceRecords.size(), 1);
+        const QStringList fields = deviceRecords[0].split(QStringLiteral("^^"));
+        QCOMPARE(fields.value(1), QStringLiteral("1"));
+        QCOMPARE(fields.value(2), QStringLiteral("定时启动设备[1] 【发射机】"));
+        QCOMPARE(fields.value(3), QStringLiteral("2026-05-06"));
+        QVERIFY2(QTime::fromString(fields.value(4), QStringLiteral("HH:mm:ss")) >= QTime(10, 0),
+                 qPrintable(deviceRecords[0]));
+        QCOMPARE(fields.value(5), QStringLiteral("开启"));
     }
 
     void tooFewDevicesEndsWithAClearMessage() {
