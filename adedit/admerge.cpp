@@ -1,0 +1,181 @@
+#include "adedit/admerge.h"
+
+#include "common/fileerror.h"
+#include "common/scheduletypes.h"
+#include "common/timetext.h"
+
+#include <vector>
+
+namespace kavro {
+
+namespace {
+
+bool isInsertType(const QString& type) {
+    return type.contains(QStringLiteral("插播"));
+}
+
+QString sequentialCounterpart(const QString& type) {
+    if (type == kTypeTimedFile)
+        return kTypeSeqFile;
+    if (type == kTypeTimedRelay)
+        return kTypeSeqRelay;
+    if (type == kTypeTimedRelayInsert)
+        return kTypeSeqRelayInsert;
+    if (type == kTypeTimedFileInsert)
+        return kTypeSeqFileInsert;
+    return type;
+}
+
+bool hasTime(const QString& text) {
+    return !text.trimmed().isEmpty();
+}
+
+void putRow(GridTable& grid, int at, const QStringList& cells) {
+    grid.insertRow(at);
+    grid.setRow(at, cells);
+}
+
+void numberRows(GridTable& grid) {
+    for (int r = 1; r < grid.rowCount(); ++r)
+        grid.setCell(kColSerial, r, QStringLiteral("%1").arg(r, 4));
+}
+
+}  // namespace
+
+QStringList AdEntryCells(const AdEntry& ad, const QString& type, const QString& startTime) {
+    QStringList cells(kScheduleColumns);
+    cells[kColType] = type;
+    cells[kColFile] = ad.file;
+    cells[kColStartTime] = startTime;
+    cells[kColLength] = ad.duration;
+    cells[kColMode] = kAdEntryMode;
+    cells[kColVolume] = kAdEntryVolume;
+    cells[kColRemark] = kAdEntryMark;
+    cells[kColAd] = kAdEntryMark;
+    return cells;
+}
+
+int FindTimedEntryAt(qint64 seconds, const GridTable& grid) {
+    for (int r = 1; r < grid.rowCount(); ++r) {
+        const QString type = grid.cell(kColType, r).trimmed();
+        const QString start = grid.cell(kColStartTime, r);
+        if (!type.contains(QStringLiteral("定时")) || type == kTypeDevice || !hasTime(start))
+            continue;
+        if (TimeToSeconds(start) == seconds)
+            return r;
+    }
+    return -1;
+}
+
+int FindProgrammeAtTime(qint64 seconds, const GridTable& grid) {
+    for (int r = 1; r < grid.rowCount(); ++r) {
+        const QString type = grid.cell(kColType, r).trimmed();
+        if (type.isEmpty() || isInsertType(type) || type == kTypeDevice)
+            continue;
+        const QString start = grid.cell(kColEstStart, r);
+        const QString end = grid.cell(kColEstEnd, r);
+        if (!hasTime(start) || !hasTime(end))
+            continue;
+        if (TimeToSeconds(start) <= seconds && seconds <= TimeToSeconds(end))
+            return r;
+    }
+    return -1;
+}
+
+void AppendAdBlock(GridTable& grid, const AdLineUp& ads, const QString& startTime) {
+    for (int i = 0; i < ads.entries.size(); ++i) {
+        const int at = grid.rowCount();
+        grid.setRowCount(at + 1);
+        grid.setRow(at, i == 0 ? AdEntryCells(ads.entries[i], kTypeTimedFileInsert, startTime)
+                               : AdEntryCells(ads.entries[i], kTypeSeqFileInsert, QString()));
+    }
+}
+
+void InsertAdBlockAt(GridTable& grid, int row, const AdLineUp& ads, const QString& startTime) {
+    if (ads.isEmpty())
+        return;
+    const QString type = grid.cell(kColType, row).trimmed();
+    // The ad is a file: a relay type here would put the line input on air in its place.
+    const QString firstType = isInsertType(type) ? kTypeTimedFileInsert : kTypeTimedFile;
+    grid.setCell(kColStartTime, row, QString());
+    grid.setCell(kColType, row, sequentialCounterpart(type));
+    for (int i = 0; i < ads.entries.size(); ++i)
+        putRow(grid, row + i,
+               i == 0 ? AdEntryCells(ads.entries[i], firstType, startTime)
+                      : AdEntryCells(ads.entries[i], kTypeSeqFileInsert, QString()));
+}
+
+void InsertAdsAfter(GridTable& grid, int at, const AdLineUp& ads) {
+    for (int i = 0; i < ads.entries.size(); ++i)
+        putRow(grid, at + i, AdEntryCells(ads.entries[i], kTypeSeqFile, QString()));
+}
+
+AdMergeResult MergeAds(GridTable& schedule, const AdTables& tables, const AdLineUpFilter& filter,
+                       const FileExists& fileExists) {
+    AdMergeResult result;
+    if (schedule.colCount() < kScheduleColumns)
+        schedule.setColCount(kScheduleColumns);
+
+    for (int slot = 1; slot <= kAdSlotCount; ++slot) {
+        if (!tables.isTimedSlot(slot))
+            continue;
+        const AdLineUp ads = tables.lineUp(slot, filter);
+        if (ads.isEmpty())
+            continue;
+        const QString time = NormaliseTime(tables.slotTime(slot));
+        const int row = FindTimedEntryAt(TimeToSeconds(time), schedule);
+        if (row < 0)
+            AppendAdBlock(schedule, ads, time);
+        else
+            InsertAdBlockAt(schedule, row, ads, time);
+        ++result.timedBlocks;
+        result.adEntries += ads.entries.size();
+    }
+    ArrangeSchedule(schedule, fileExists);
+
+    // Rows placed after a programme by an earlier untimed slot: a later slot of the same
+    // programme goes after them, so the slots play in their order.
+    std::vector<char> placed(schedule.rowCount(), 0);
+    for (int slot = 1; slot <= kAdSlotCount; ++slot) {
+        if (tables.isTimedSlot(slot))
+            continue;
+        const AdLineUp ads = tables.lineUp(slot, filter);
+        if (ads.isEmpty())
+            continue;
+        const QString time = NormaliseTime(tables.slotTime(slot));
+        const int row = FindProgrammeAtTime(TimeToSeconds(time), schedule);
+        if (row < 0) {
+            AppendAdBlock(schedule, ads, time);
+            placed.resize(schedule.rowCount(), 0);
+        } else {
+            int at = row + 1;
+            while (at < static_cast<int>(placed.size()) && placed[at])
+                ++at;
+            InsertAdsAfter(schedule, at, ads);
+            placed.insert(placed.begin() + at, ads.entries.size(), 1);
+        }
+        ++result.untimedSlots;
+        result.adEntries += ads.entries.size();
+    }
+    ArrangeSchedule(schedule, fileExists);
+    numberRows(schedule);
+    return result;
+}
+
+bool MergeChannelAds(GridTable& schedule, const QString& stationDir, int channel,
+                     const QDate& programmeDay, QString* error) {
+    try {
+        const AdTables tables = LoadAdTables(stationDir, channel, AdReader::Playout);
+        GridTable merged = schedule;
+        MergeAds(merged, tables, AdLineUpFilter::ForDay(programmeDay),
+                 StationFileExists(stationDir));
+        schedule = merged;
+        return true;
+    } catch (const FileError& e) {
+        if (error)
+            *error = e.message();
+        return false;
+    }
+}
+
+}  // namespace kavro
