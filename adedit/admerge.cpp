@@ -173,7 +173,8 @@ bool MergeChannelAds(GridTable& schedule, const QString& stationDir, int channel
         return true;
     } catch (const FileError& e) {
         if (error)
-            *error = e.message();
+            *error = QStringLiteral("频道%1广告表读取失败，节目表不带广告播出:").arg(channel) +
+                     e.message();
         return false;
     }
 }

@@ -59,8 +59,8 @@ AdMergeResult MergeAds(GridTable& schedule, const AdTables& tables, const AdLine
 
 // The playout's merge of channel n on its programme day: loads the channel's ad tables from
 // the station folder and merges them into a copy of the schedule, which replaces it only when
-// all went well. Returns false with `error` set when the tables could not be read; the schedule
-// is then untouched.
+// all went well. Returns false with `error` set to the operator's log line when the tables
+// could not be read; the schedule is then untouched and plays without ads.
 bool MergeChannelAds(GridTable& schedule, const QString& stationDir, int channel,
                      const QDate& programmeDay, QString* error = nullptr);
 

@@ -1,4 +1,5 @@
 // Kavro, the playout program: with its window, or --headless on a server without one.
+#include "adedit/admerge.h"
 #include "common/usertable.h"
 #include "playout/kavrooptions.h"
 #include "playout/kavroruntime.h"
@@ -122,6 +123,15 @@ int main(int argc, char** argv) {
 
     PlayoutEngine engine(*rt.clock, rt.devices, rt.paths);
     engine.setHeadless(options.headless);
+    // The channels checked for ads play their schedules with the day's ads merged in; when the
+    // ad tables cannot be read the channel still plays, without them.
+    engine.scheduleLoader().mergeAds = [&engine, dir = rt.paths.stationDir](TChannel& c) {
+        QString error;
+        if (MergeChannelAds(c.schedule, dir, c.number, c.programmeDay, &error))
+            return true;
+        engine.LogOperation(error);
+        return false;
+    };
     // The operator's login lives as long as the program; headless runs never ask for one.
     LoginSession session;
     std::unique_ptr<TFrmPlay> window;

@@ -1,3 +1,4 @@
+#include "adedit/admerge.h"
 #include "common/gridfiles.h"
 #include "common/stationpaths.h"
 #include "playout/devicetable.h"
@@ -6,6 +7,7 @@
 #include "playout/scheduleloader.h"
 #include "playout/stationfixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -230,6 +232,71 @@ private slots:
         c.usable = false;  // its device is missing
         loader.LoadChannelSchedule(c);
         QCOMPARE(devices.state(3), kStateNoDevice);
+    }
+
+    // The loader merges ads into the channels checked for them, the playout's way: a channel
+    // left unchecked plays its schedule as written, and tables that cannot be read cost the
+    // ads, never the schedule, with one line in the log.
+    void adsMergedForCheckedChannels_data() {
+        QTest::addColumn<QString>("chkGG");
+        QTest::addColumn<bool>("unreadableTables");
+        QTest::addColumn<QString>("firstFile");
+        QTest::addColumn<int>("logLines");
+        QTest::newRow("checked channel plays its ads") << "10000000" << false << "广告/X.mp3" << 0;
+        QTest::newRow("channel not checked plays no ads")
+            << "01000000" << false << "音乐/节目表.W01-1.mp3" << 0;
+        QTest::newRow("unreadable tables: schedule without ads, one log line")
+            << "10000000" << true << "音乐/节目表.W01-1.mp3" << 1;
+    }
+
+    void adsMergedForCheckedChannels() {
+        QFETCH(QString, chkGG);
+        QFETCH(bool, unreadableTables);
+        QFETCH(QString, firstFile);
+        QFETCH(int, logLines);
+        test::StationFixture st;
+        st.set("SelGGChl", "chkGG", chkGG);
+        st.writeSchedule("节目表.W01", 3);  // row 1 timed at 06:01:00
+        AdTables ads;
+        ads.adList.setCell(kAdColFile, 1, QStringLiteral("广告/X.mp3"));
+        ads.adList.setCell(kAdColDuration, 1, QStringLiteral("00:00:30"));
+        ads.adList.setCell(kAdColEndDate, 1, QStringLiteral("2030-01-01"));
+        ads.adList.setCell(kAdColSlots, 1, QStringLiteral("1,"));
+        ads.adList.setCell(kAdColLevel, 1, QStringLiteral("A"));
+        ads.adList.setCell(kAdColWeekdays, 1, kAdAllWeekdays);
+        for (int slot = 1; slot <= kAdSlotCount; ++slot)
+            ads.slotTable.setCell(kSlotColTime, slot, DefaultSlotTime(slot));
+        ads.slotTable.setCell(kSlotColTimed, 1, kAdMark);
+        ads.slotTable.setCell(kSlotColTime, 1, QStringLiteral("06:01:00"));
+        ads.rebuildWorkingList();
+        SaveAdSlots(ads, st.path(), 1);
+        if (unreadableTables)
+            QVERIFY(QDir(st.path()).mkpath(AdListFileName(1)));
+        else
+            SaveAdList(ads, st.path(), 1);
+
+        SteppedClock clock(at("2026-05-06 12:00:00"));
+        KavroSettings settings(st.ini());
+        DeviceTable devices;
+        GridTable seasonTable;
+        ScheduleLoader loader(clock, settings, devices, seasonTable, st.path());
+        QStringList log;
+        loader.mergeAds = [&](TChannel& c) {
+            QString error;
+            if (MergeChannelAds(c.schedule, st.path(), c.number, c.programmeDay, &error))
+                return true;
+            log << error;
+            return false;
+        };
+        TChannel c;
+        c.number = 1;
+        c.usable = true;
+        loader.LoadChannelSchedule(c);
+        QCOMPARE(c.schedule.cell(kColFile, 1), firstFile);
+        QCOMPARE(c.schedule.cell(kColStartTime, 1), QStringLiteral("06:01:00"));
+        QCOMPARE(c.timedRows.first(), 1);
+        QCOMPARE(c.schedule.cell(1, 0), QStringLiteral("节目类型"));
+        QCOMPARE(log.size(), logLines);
     }
 };
 
