@@ -4,6 +4,7 @@
 #include "common/scheduletypes.h"
 #include "common/timetext.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace kavro {
@@ -35,6 +36,34 @@ void putRow(GridTable& grid, int at, const QStringList& cells) {
     grid.setRow(at, cells);
 }
 
+// The start of a timed entry other than a device start; -1 for any other row.
+qint64 timedEntrySeconds(const GridTable& grid, int r) {
+    const QString type = grid.cell(kColType, r).trimmed();
+    const QString start = grid.cell(kColStartTime, r);
+    if (!type.contains(QStringLiteral("定时")) || type == kTypeDevice || !hasTime(start))
+        return -1;
+    return TimeToSeconds(start);
+}
+
+struct Segment {
+    qint64 start = -1;
+    qint64 end = -2;
+    bool holds(qint64 t) const { return start <= t && t <= end; }
+};
+
+// The estimated segment of a row that is neither an insert nor a device start; an empty one
+// for any other row.
+Segment programmeSegment(const GridTable& grid, int r) {
+    const QString type = grid.cell(kColType, r).trimmed();
+    if (type.isEmpty() || isInsertType(type) || type == kTypeDevice)
+        return {};
+    const QString start = grid.cell(kColEstStart, r);
+    const QString end = grid.cell(kColEstEnd, r);
+    if (!hasTime(start) || !hasTime(end))
+        return {};
+    return {TimeToSeconds(start), TimeToSeconds(end)};
+}
+
 void numberRows(GridTable& grid) {
     for (int r = 1; r < grid.rowCount(); ++r)
         grid.setCell(kColSerial, r, QStringLiteral("%1").arg(r, 4));
@@ -56,29 +85,16 @@ QStringList AdEntryCells(const AdEntry& ad, const QString& type, const QString& 
 }
 
 int FindTimedEntryAt(qint64 seconds, const GridTable& grid) {
-    for (int r = 1; r < grid.rowCount(); ++r) {
-        const QString type = grid.cell(kColType, r).trimmed();
-        const QString start = grid.cell(kColStartTime, r);
-        if (!type.contains(QStringLiteral("定时")) || type == kTypeDevice || !hasTime(start))
-            continue;
-        if (TimeToSeconds(start) == seconds)
+    for (int r = 1; r < grid.rowCount(); ++r)
+        if (timedEntrySeconds(grid, r) == seconds)
             return r;
-    }
     return -1;
 }
 
 int FindProgrammeAtTime(qint64 seconds, const GridTable& grid) {
-    for (int r = 1; r < grid.rowCount(); ++r) {
-        const QString type = grid.cell(kColType, r).trimmed();
-        if (type.isEmpty() || isInsertType(type) || type == kTypeDevice)
-            continue;
-        const QString start = grid.cell(kColEstStart, r);
-        const QString end = grid.cell(kColEstEnd, r);
-        if (!hasTime(start) || !hasTime(end))
-            continue;
-        if (TimeToSeconds(start) <= seconds && seconds <= TimeToSeconds(end))
+    for (int r = 1; r < grid.rowCount(); ++r)
+        if (programmeSegment(grid, r).holds(seconds))
             return r;
-    }
     return -1;
 }
 
@@ -116,6 +132,12 @@ AdMergeResult MergeAds(GridTable& schedule, const AdTables& tables, const AdLine
     if (schedule.colCount() < kScheduleColumns)
         schedule.setColCount(kScheduleColumns);
 
+    // The times of the rows are read once and kept in step with the rows inserted: a search
+    // that parsed the grid's texts for every slot would cost a reload of all channels more than
+    // a tick of the main cycle.
+    std::vector<qint64> timedAt(schedule.rowCount(), -1);
+    for (int r = 1; r < schedule.rowCount(); ++r)
+        timedAt[r] = timedEntrySeconds(schedule, r);
     for (int slot = 1; slot <= kAdSlotCount; ++slot) {
         if (!tables.isTimedSlot(slot))
             continue;
@@ -123,11 +145,16 @@ AdMergeResult MergeAds(GridTable& schedule, const AdTables& tables, const AdLine
         if (ads.isEmpty())
             continue;
         const QString time = NormaliseTime(tables.slotTime(slot));
-        const int row = FindTimedEntryAt(TimeToSeconds(time), schedule);
-        if (row < 0)
+        const auto found = std::find(timedAt.begin() + 1, timedAt.end(), TimeToSeconds(time));
+        if (found == timedAt.end()) {
             AppendAdBlock(schedule, ads, time);
-        else
+            timedAt.resize(schedule.rowCount(), -1);  // the ads are never taken over
+        } else {
+            const int row = static_cast<int>(found - timedAt.begin());
             InsertAdBlockAt(schedule, row, ads, time);
+            *found = -1;  // the entry lost its start time
+            timedAt.insert(timedAt.begin() + row, ads.entries.size(), -1);
+        }
         ++result.timedBlocks;
         result.adEntries += ads.entries.size();
     }
@@ -135,7 +162,13 @@ AdMergeResult MergeAds(GridTable& schedule, const AdTables& tables, const AdLine
 
     // Rows placed after a programme by an earlier untimed slot: a later slot of the same
     // programme goes after them, so the slots play in their order.
-    std::vector<char> placed(schedule.rowCount(), 0);
+    struct Row {
+        Segment segment;
+        bool placed = false;
+    };
+    std::vector<Row> rows(schedule.rowCount());
+    for (int r = 1; r < schedule.rowCount(); ++r)
+        rows[r].segment = programmeSegment(schedule, r);
     for (int slot = 1; slot <= kAdSlotCount; ++slot) {
         if (tables.isTimedSlot(slot))
             continue;
@@ -143,16 +176,18 @@ AdMergeResult MergeAds(GridTable& schedule, const AdTables& tables, const AdLine
         if (ads.isEmpty())
             continue;
         const QString time = NormaliseTime(tables.slotTime(slot));
-        const int row = FindProgrammeAtTime(TimeToSeconds(time), schedule);
-        if (row < 0) {
+        const qint64 t = TimeToSeconds(time);
+        const auto found = std::find_if(rows.begin() + 1, rows.end(),
+                                        [t](const Row& row) { return row.segment.holds(t); });
+        if (found == rows.end()) {
             AppendAdBlock(schedule, ads, time);
-            placed.resize(schedule.rowCount(), 0);
+            rows.resize(schedule.rowCount());
         } else {
-            int at = row + 1;
-            while (at < static_cast<int>(placed.size()) && placed[at])
+            int at = static_cast<int>(found - rows.begin()) + 1;
+            while (at < static_cast<int>(rows.size()) && rows[at].placed)
                 ++at;
             InsertAdsAfter(schedule, at, ads);
-            placed.insert(placed.begin() + at, ads.entries.size(), 1);
+            rows.insert(rows.begin() + at, ads.entries.size(), Row{{}, true});
         }
         ++result.untimedSlots;
         result.adEntries += ads.entries.size();
