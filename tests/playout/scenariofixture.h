@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <functional>
 #include <memory>
 
 namespace kavro::test {
@@ -152,6 +153,8 @@ public:
         // A flush per record is the station's protection against power cuts, not what these
         // tests look at.
         engine->history().setSyncToDisk(false);
+        if (beforeStartup)
+            beforeStartup(*engine);
         // The records still go to the station's history file; the test keeps its own copy with
         // the milliseconds.
         auto real = engine->playout().hooks().recordHistory;
@@ -277,6 +280,8 @@ public:
     QList<HistoryRecord> history;
     QStringList logLines;
     bool keepLog = true;  // off for long runs that must not grow by what they record
+    // Connects what the program connects to the engine before its start (the ad merge).
+    std::function<void(PlayoutEngine&)> beforeStartup;
     qint64 startMs = 0;
     DeliveredEvents delivered;
 };
