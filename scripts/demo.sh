@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds a demo station once (generated tones and spoken station announcements, default schedules
-# for two channels with timed and sequential entries, time-signal files, a season table and
-# Kavro.INI) and starts Kavro on it: with its window when there is a display, headless otherwise;
-# on virtual devices that record air-check WAV files when the machine has no sound card.
+# for two channels with timed and sequential entries, ads on channel 1, time-signal files, a
+# season table and Kavro.INI) and starts Kavro on it: with its window when there is a display,
+# headless otherwise; on virtual devices that record air-check WAV files when the machine has no
+# sound card.
 #
 #   scripts/demo.sh [BIN_DIR]        station in $KAVRO_HOME, else build/demo-station
 #   DEMO_ONLY_CREATE=1 scripts/demo.sh   create the station and stop
@@ -48,6 +49,25 @@ schedule() {  # schedule CHANNEL FREQ_A FREQ_B
     } | crlf | gbk > "$home/Data/节目表.W0$ch"
 }
 
+# Ads on channel 1: a spoken ad in every timed slot (each half hour, before the announcement)
+# and a tone in every untimed slot (a quarter past and to, after the programme running then).
+ads() {
+    mkdir -p "$home/广告"
+    speak "$home/广告/广告-收音机.wav" "卡夫罗牌收音机，声音清楚，价格公道。"
+    tone "$home/广告/广告-提示音.wav" 1000 3
+    local timed="" untimed="" k
+    for ((k = 1; k <= 192; k++)); do
+        if ((k % 2)); then timed+="$k,"; else untimed+="$k,"; fi
+    done
+    {
+        printf '   1^^广告/广告-收音机.wav^^00:00:04^^2099-12-31^^演示广告^^%s^^A^^1,2,3,4,5,6,7,^^\n' "$timed"
+        printf '   2^^广告/广告-提示音.wav^^00:00:03^^2099-12-31^^演示广告^^%s^^B^^1,2,3,4,5,6,7,^^\n' "$untimed"
+    } | crlf | gbk > "$home/节目广告1.jgg"
+    for ((k = 1; k <= 192; k++)); do
+        printf '%4d^^^^^^%s^^%s^^\n' $k "$( ((k % 2)) && echo '[√]')" "$(hms $(((k - 1) * 900)))"
+    done | crlf | gbk > "$home/节目广告时段表1.jgs"
+}
+
 create_station() {
     echo "Creating the demo station in $home"
     mkdir -p "$home/Data" "$home/音乐" "$home/报时文件" "$home/操作记录" "$home/Played"
@@ -60,6 +80,7 @@ create_station() {
     done
     schedule 1 440 523
     schedule 2 659 784
+    ads
     # Filler music between the half hours, shared by both channels.
     for f in 330 392; do tone "$home/音乐/filler-$f.wav" $f 20; done
     printf '   1^^音乐/filler-330.wav^^\n   2^^音乐/filler-392.wav^^\n' | crlf | gbk > "$home/空闲音乐.dat"
@@ -76,6 +97,7 @@ create_station() {
         printf '[SHUTDOWN]\nchkRcdOper=YES\nchkRcdToFile=YES\nForcePlay=YES\n'
         printf '[START]\nchkPlayNoAuditor=NO\nchkUseSeason=NO\n'
         printf '%s' "$audio"
+        printf '[SelGGChl]\nchkGG=10000000\n'
         # Time signals five seconds before every half hour, on both channels, over the programme.
         printf '[SelObject]\nchkChl=11000000\n[BS]\n'
         printf 'Row0=报时时间^^启用^^提前[秒]^^\n'
