@@ -1,5 +1,6 @@
 #include "common/atomicfile.h"
 #include "common/fileerror.h"
+#include "common/filesizelimit.h"
 #include "common/gridfiles.h"
 #include "common/gridfixtures.h"
 #include "common/inifile.h"
@@ -30,27 +31,8 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
 }
 
 using test::cellsOf;
+using test::FileSizeLimit;
 using test::gridOf;
-
-// A file-size limit makes writes fail with EFBIG as a full disk would, even for root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int);
-};
 
 QString randomCell(QRandomGenerator& rng) {
     static const QString kChinese = QStringLiteral("定时文件播出频道广告报时节目插播转播宋体啊一");

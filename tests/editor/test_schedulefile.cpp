@@ -2,6 +2,7 @@
 // approval with the old content, a failed save changes nothing, and a file that cannot be read
 // never passes for an empty schedule.
 #include "common/fileerror.h"
+#include "common/filesizelimit.h"
 #include "common/gridfiles.h"
 #include "common/inifile.h"
 #include "common/textcodec.h"
@@ -22,26 +23,6 @@ QByteArray readBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-
-// A file-size limit makes writes fail with EFBIG as a full disk would, even for root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int);
-};
 
 // An approved schedule of one row, with a section of its own that a save must keep.
 void writeApprovedSchedule(const QString& path) {
