@@ -95,13 +95,8 @@ void EntryPlayer::history(int n, const QString& item, const QString& action) {
 }
 
 bool EntryPlayer::tryPlayer(int n, const QString& what, const std::function<void()>& operation) {
-    try {
-        operation();
-        return true;
-    } catch (const std::exception& e) {
-        logLine(ChannelText(n) + what + QString::fromUtf8(e.what()));
-        return false;
-    }
+    return TryPlayerOperation(
+        n, what, [this](const QString& m) { logLine(m); }, operation);
 }
 
 void EntryPlayer::fadeInFrom(TcbDSMixerChannel* p, int positionMs, int volume) {

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <array>
+#include <exception>
 #include <memory>
 
 namespace kavro {
@@ -29,6 +30,20 @@ enum PlayerRole { kProgrammePlayer = 0, kTimeSignalPlayer = 1, kOverlayPlayer = 
 
 // "%2.2d频道"
 QString ChannelText(int channel);
+
+// Runs an operation on a channel's players. A failure (a busy player, a device that cannot
+// open) is logged as ChannelText(channel) + what + the reason and false is returned, so that
+// the caller carries on with the rest of its work.
+template <typename Log, typename Operation>
+bool TryPlayerOperation(int channel, const QString& what, Log&& log, Operation&& operation) {
+    try {
+        operation();
+        return true;
+    } catch (const std::exception& e) {
+        log(ChannelText(channel) + what + QString::fromUtf8(e.what()));
+        return false;
+    }
+}
 
 struct TChannel {
     int number = 0;  // 1..8

@@ -153,12 +153,8 @@ void TimeScheduler::checkChannel(int n, int t) {
             c.preFaded = true;
             TcbDSMixerChannel* p = c.players[kProgrammePlayer];
             if (p && p->State() == csPlaying) {
-                try {
-                    p->FadeTo(fadeOut * 1000, -5000);
-                } catch (const std::exception& e) {
-                    logLine(ChannelText(n) + QStringLiteral("淡出失败:") +
-                            QString::fromUtf8(e.what()));
-                }
+                TryPlayerOperation(n, QStringLiteral("淡出失败:"), logger(),
+                                   [&] { p->FadeTo(fadeOut * 1000, -5000); });
             }
         }
     }
@@ -290,12 +286,8 @@ void TimeScheduler::btnPlayAllClick() {
         TcbDSMixerChannel* p = c.players[kProgrammePlayer];
         if (p && p->State() != csStopped) {
             if (p->State() == csPaused) {
-                try {
-                    p->Play();
-                } catch (const std::exception& e) {
-                    logLine(ChannelText(n) + QStringLiteral("继续播出失败:") +
-                            QString::fromUtf8(e.what()));
-                }
+                TryPlayerOperation(n, QStringLiteral("继续播出失败:"), logger(),
+                                   [&] { p->Play(); });
             }
             continue;
         }

@@ -97,6 +97,9 @@ private:
         if (log)
             log(m);
     }
+    auto logger() {
+        return [this](const QString& m) { logLine(m); };
+    }
     void checkChannel(int channel, int t);
 
     Clock& m_clock;

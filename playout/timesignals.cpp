@@ -137,12 +137,8 @@ int TimeSignals::PlayTimeSignal(const QString& file) {
     }
     if (!failure.isEmpty()) {
         for (int n : targets) {
-            try {
-                m_channels[n - 1].players[kTimeSignalPlayer]->CloseFile();
-            } catch (const std::exception& e) {
-                logLine(ChannelText(n) + QStringLiteral("报时文件无法关闭:") +
-                        QString::fromUtf8(e.what()));
-            }
+            TryPlayerOperation(n, QStringLiteral("报时文件无法关闭:"), logger(),
+                               [&] { m_channels[n - 1].players[kTimeSignalPlayer]->CloseFile(); });
         }
         logLine(QStringLiteral("报时文件无法播出,跳过本次报时:") + file + QStringLiteral(" (") +
                 failure + QStringLiteral(")"));
@@ -188,13 +184,10 @@ int TimeSignals::PlayTimeSignal(const QString& file) {
         TcbDSMixerChannel* ts = c.players[kTimeSignalPlayer];
         const int volume = allChannels ? m_settings.TrackVolTime() : c.play.timeSignalVolume;
         const int pan = allChannels ? m_settings.TrackPanTime() : c.play.timeSignalPan;
-        try {
+        TryPlayerOperation(n, QStringLiteral("报时音量设置失败:"), logger(), [&] {
             ts->SetVolume(std::clamp(volume, -10000, 0));
             ts->SetPan(std::clamp(pan, -10000, 10000));
-        } catch (const std::exception& e) {
-            logLine(ChannelText(n) + QStringLiteral("报时音量设置失败:") +
-                    QString::fromUtf8(e.what()));
-        }
+        });
         undo << u;
     }
 

@@ -70,6 +70,9 @@ private:
         if (log)
             log(m);
     }
+    auto logger() {
+        return [this](const QString& m) { logLine(m); };
+    }
 
     Clock& m_clock;
     SchedulerSettings& m_settings;
