@@ -10,6 +10,7 @@ packages=(
   portaudio19-dev libsoxr-dev libcurl4-openssl-dev
   libespeak-ng-dev espeak-ng
   libxlsxwriter-dev libbenchmark-dev
+  libsystemd-dev desktop-file-utils
   python3-pyftpdlib sox libsox-fmt-mp3 fonts-noto-cjk xvfb xauth
 )
 
