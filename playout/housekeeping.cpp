@@ -97,8 +97,18 @@ void Housekeeping::tmChkDayTimer() {
 
     const int now = SecondsOfDay(nowDt);
     if (chkAutoShutDown() && m_runTimeTable && MatchShutdownTimeTable(m_timeTable, now) > 0) {
-        endProgram(AutomaticEnd::TimeTablePowerOff, QStringLiteral("自动定时关机!"), true);
-        return;
+        // A row that covers the moment the computer starts would switch it off at every start
+        // (Kavro starts at login): the operator gets the first minutes to mend the table.
+        if (m_run >= kPowerOffGraceSeconds) {
+            endProgram(AutomaticEnd::TimeTablePowerOff, QStringLiteral("自动定时关机!"), true);
+            return;
+        }
+        if (!m_graceLogged) {
+            m_graceLogged = true;
+            m_engine.LogOperation(
+                QStringLiteral("关机时间表的时段包含启动时间，启动后%1分钟内不关机")
+                    .arg(kPowerOffGraceSeconds / 60));
+        }
     }
     const bool endTime = btnAutoClose() && crossedEndTime(now);
     m_lastSecond = now;

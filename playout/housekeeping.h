@@ -42,6 +42,9 @@ class PlayoutEngine;
 // Why the tick ended the program.
 enum class AutomaticEnd { None, RunTimePowerOff, TimeTablePowerOff, EndTime };
 
+// The time table switches the computer off only once the program has run this long.
+inline constexpr int kPowerOffGraceSeconds = 120;
+
 class Housekeeping : public QObject {
     Q_OBJECT
 public:
@@ -101,6 +104,7 @@ private:
     PowerOff m_powerOff;
     GridTable m_timeTable;
     bool m_runTimeTable = true;
+    bool m_graceLogged = false;
     qint64 m_run = 0;
     int m_lastSecond = -1;  // second of day of the previous tick
     QString m_weekday;

@@ -168,9 +168,10 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(toGbk(table));
         f.close();
-        QVERIFY(s.start(QDateTime(QDate(2026, 5, 6), QTime(22, 59, 55))));
+        // Started well before the row, so the start-up grace is over when it comes.
+        QVERIFY(s.start(QDateTime(QDate(2026, 5, 6), QTime(22, 57, 55))));
         QSignalSpy end(&s.engine->housekeeping(), &Housekeeping::endRequested);
-        s.advanceSeconds(30);
+        s.advanceSeconds(150);
         QCOMPARE(script.runs(), runs);
         QCOMPARE(s.engine->isRunning(), runs == 0);
         QCOMPARE(end.size(), runs);
@@ -181,6 +182,28 @@ private slots:
         }
         s.advanceSeconds(60);
         QCOMPARE(script.runs(), runs);
+    }
+
+    // A computer that starts Kavro at login inside a power-off row would be switched off at
+    // every start; the row waits for two minutes of running, with a line saying so.
+    void rowCoveringTheStartWaitsTwoMinutes() {
+        test::EngineStation s;
+        PowerOffScript script(s.st);
+        s.st.set("SHUTDOWN", "AutoShutDown", "YES");
+        QFile f(s.st.file("SHUTTIME.TAB"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(toGbk("001^^23:00:00^^23:30:00^^\r\n"));
+        f.close();
+        QVERIFY(s.start(QDateTime(QDate(2026, 5, 6), QTime(23, 10, 0))));
+        s.advanceSeconds(kPowerOffGraceSeconds - 1);
+        QCOMPARE(script.runs(), 0);
+        QVERIFY(s.engine->isRunning());
+        const QStringList list = s.engine->log().operationList();
+        QCOMPARE(list.filter(QStringLiteral("启动后2分钟内不关机")).size(), 1);
+        s.advanceSeconds(1);
+        QCOMPARE(script.runs(), 1);
+        QVERIFY(
+            s.engine->log().operationList().contains(QStringLiteral("23:12:00.000:自动定时关机!")));
     }
 
     void switchOffOnExitRunsTheCommandAfterTheShutdown() {
