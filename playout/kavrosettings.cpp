@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace kavro {
 
 QString StationFile(const QString& stationDir, const QString& name) {
@@ -68,6 +70,42 @@ void KavroSettings::writeBool(const QString& section, const QString& key, bool v
 
 void KavroSettings::writeInt(const QString& section, const QString& key, int value) {
     writeString(section, key, QString::number(value));
+}
+
+namespace {
+QString l1(const char* s) {
+    return QString::fromLatin1(s);
+}
+int inRange(const IntKey& k, int v) {
+    if (k.byteWide)
+        v = ((v % 256) + 256) % 256;
+    return std::clamp(v, k.min, k.max);
+}
+}  // namespace
+
+bool KavroSettings::get(const BoolKey& k) const {
+    return readBool(l1(k.section), l1(k.key), k.def);
+}
+int KavroSettings::get(const IntKey& k) const {
+    return inRange(k, readInt(l1(k.section), l1(k.key), k.def));
+}
+int KavroSettings::get(const TimeKey& k) const {
+    return readTimeSeconds(l1(k.section), l1(k.key), k.defSeconds);
+}
+QString KavroSettings::get(const TextKey& k) const {
+    return readString(l1(k.section), l1(k.key), QString::fromUtf8(k.def));
+}
+void KavroSettings::set(const BoolKey& k, bool value) {
+    writeBool(l1(k.section), l1(k.key), value);
+}
+void KavroSettings::set(const IntKey& k, int value) {
+    writeInt(l1(k.section), l1(k.key), inRange(k, value));
+}
+void KavroSettings::set(const TimeKey& k, int seconds) {
+    writeString(l1(k.section), l1(k.key), SecondsToTime(seconds));
+}
+void KavroSettings::set(const TextKey& k, const QString& value) {
+    writeString(l1(k.section), l1(k.key), value);
 }
 
 bool KavroSettings::sectionExists(const QString& section) const {

@@ -7,6 +7,8 @@
 // Main thread only. Another program (Corvane) writes the same file: reload() drops the cached
 // values so the next reads see its changes.
 
+#include "playout/settingskeys.h"
+
 #include <QHash>
 #include <QString>
 
@@ -36,6 +38,17 @@ public:
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeBool(const QString& section, const QString& key, bool value);
     void writeInt(const QString& section, const QString& key, int value);
+
+    // The typed keys of settingskeys.h: their default when missing, ints kept in their range.
+    bool get(const BoolKey& k) const;
+    int get(const IntKey& k) const;
+    int get(const TimeKey& k) const;  // seconds of the day
+    QString get(const TextKey& k) const;
+    // Write at once, as writeString; an int is stored inside its range, a time as hh:mm:ss.
+    void set(const BoolKey& k, bool value);
+    void set(const IntKey& k, int value);
+    void set(const TimeKey& k, int seconds);
+    void set(const TextKey& k, const QString& value);
 
     void reload();
     bool sectionExists(const QString& section) const;
