@@ -330,6 +330,9 @@ void TFrmPlay::onStartupStep(StartupStep step) {
             lbMaxRunTime->setText(SecondsToTime(m_engine.settings().MaxRunTime()));
             refreshDeviceTable();
             break;
+        case StartupStep::CreateSettingsWindow:
+            createSettingsWindow();
+            break;
         case StartupStep::CreateAdViewer:
             createAdViewer();
             btnEnable->setEnabled(m_engine.settings().chkCanChgChlState());

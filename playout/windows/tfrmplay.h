@@ -33,6 +33,8 @@ class HistoryView;
 class KavroLogin;
 class ScheduleGraphView;
 class TFrmGGJM;
+class TFrmPara;
+class Rs232Page;
 class TimeSignalPage;
 class TFrmPB;
 
@@ -61,6 +63,9 @@ public:
     // "查看广告信息": the ad viewer for the channel selected in the device table.
     void btnShowGGClick();
     TFrmGGJM* adViewer() const { return m_adViewer; }
+    // "系统参数设置": the settings window, created once at start-up and kept.
+    void btnShowParaClick();
+    TFrmPara* settingsWindow() const { return m_para; }
 
     // Controls named as the station's staff know them.
     QGroupBox* gpTop;
@@ -93,6 +98,7 @@ public:
     QPushButton* btnReg;
     QPushButton* btnWorker;
     QPushButton* btnShowGG;
+    QPushButton* btnShowPara;
 
 signals:
     // The program must end (the login window asked for it); the shutdown has already run.
@@ -107,6 +113,7 @@ private:
     void buildLoginControls(QBoxLayout* panel);
     void connectLoginAndAdViewer();
     void createAdViewer();
+    void createSettingsWindow();
     void onStartupStep(StartupStep step);
     void refreshChannel(int channel);
     void refreshDeviceTable();
@@ -122,6 +129,8 @@ private:
     LoginSession& m_session;
     KavroLogin* m_login = nullptr;
     TFrmGGJM* m_adViewer = nullptr;
+    TFrmPara* m_para = nullptr;
+    std::shared_ptr<Rs232Page> m_rs232;  // the settings window's serial page
     std::unique_ptr<TFrmPB> m_progress;
     GridTableModel* m_deviceModel;
     GridTableModel* m_seasonModel;

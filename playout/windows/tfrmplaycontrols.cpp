@@ -26,8 +26,11 @@ void TFrmPlay::buildLoginControls(QBoxLayout* panel) {
     btnShowGG = new QPushButton(QStringLiteral("查看广告信息"), owner);
     btnShowGG->setObjectName(QStringLiteral("btnShowGG"));
     btnShowGG->setToolTip(QStringLiteral("查看广告信息"));
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{btnShowGG, lbName, chkNeedPassWord, btnReg, btnWorker})
+    btnShowPara = new QPushButton(QStringLiteral("系统参数设置"), owner);
+    btnShowPara->setObjectName(QStringLiteral("btnShowPara"));
+    btnShowPara->setAccessibleName(btnShowPara->text());
+    for (QWidget* w : std::initializer_list<QWidget*>{btnShowGG, btnShowPara, lbName,
+                                                      chkNeedPassWord, btnReg, btnWorker})
         panel->addWidget(w);
 }
 
@@ -40,6 +43,7 @@ void TFrmPlay::connectLoginAndAdViewer() {
         emit endRequested();
     });
     connect(btnShowGG, &QPushButton::clicked, this, &TFrmPlay::btnShowGGClick);
+    connect(btnShowPara, &QPushButton::clicked, this, &TFrmPlay::btnShowParaClick);
     // The viewer saves its place when the operator closes it; one still open at the program's
     // end keeps its place too.
     connect(&m_engine, &PlayoutEngine::aboutToShutDown, this, [this] {
