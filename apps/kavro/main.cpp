@@ -4,6 +4,7 @@
 #include "playout/kavrooptions.h"
 #include "playout/kavroruntime.h"
 #include "playout/playoutengine.h"
+#include "playout/servicenotify.h"
 #include "playout/windows/tfrmplay.h"
 
 #include <QApplication>
@@ -143,9 +144,15 @@ int main(int argc, char** argv) {
         for (const QString& n : rt.notices)
             QMessageBox::information(window.get(), QStringLiteral("Kavro"), n);
     }
+    // Under systemd (Type=notify): ready after start-up, alive on every scheduler tick.
+    ServiceNotifier service;
+    QObject::connect(&engine, &PlayoutEngine::checkTimeTick, app.get(), [&] { service.alive(); });
+    QObject::connect(&engine, &PlayoutEngine::aboutToShutDown, app.get(),
+                     [&] { service.stopping(); });
     const StartupResult r = window ? window->FormCreate() : engine.Startup();
     if (r != StartupResult::Started)
         return startupFailure(r, window != nullptr);
+    service.ready();
 
     ArmRunFor(engine, options.runForSeconds);
     // An automatic end (end time, power-off) has already run the shutdown sequence.
