@@ -1,11 +1,14 @@
 #include "playout/kavroruntime.h"
 #include "playout/stationfixture.h"
+#include "playout/windows/tfrmpara.h"
 #include "playout/windows/tfrmplay.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -44,6 +47,26 @@ private slots:
         // Channel 4 names no device: its row says so.
         QCOMPARE(w.sgDeviceID->model()->index(3, 3).data().toString(), QStringLiteral("不能使用"));
         QCOMPARE(w.gpTop->title(), QStringLiteral("频道播出状态【系统工作在主播出机状态！】"));
+        w.FormClose();
+    }
+
+    // "系统参数设置" shows the settings window created at start-up; its translucency option
+    // reaches the main window.
+    void settingsWindowFromTheMainWindow() {
+        Station s;
+        PlayoutEngine engine(s.clock, s.outputs, s.paths());
+        TFrmPlay w(engine);
+        QCOMPARE(w.FormCreate(), StartupResult::Started);
+        TFrmPara* para = w.settingsWindow();
+        QVERIFY(para);
+        QVERIFY(!para->isVisible());
+        w.btnShowPara->click();
+        QVERIFY(para->isVisible());
+        QCOMPARE(para->windowTitle(), QStringLiteral("系统参数设置"));
+        para->tbTransDegree->setValue(204);
+        para->chkTransparent->click();
+        QCOMPARE(w.windowOpacity(), para->opacity());
+        QVERIFY(w.windowOpacity() < 0.9);
         w.FormClose();
     }
 
