@@ -11,7 +11,6 @@
 namespace kavro {
 
 namespace {
-const QString kShutdown = QStringLiteral("SHUTDOWN");
 constexpr int kDaySeconds = 24 * 3600;
 // A tick that comes this many seconds late still catches an end time it stepped over; a larger
 // jump is a clock that was set, and only the exact second counts then.
@@ -25,30 +24,28 @@ Housekeeping::Housekeeping(PlayoutEngine& engine, QObject* parent)
       m_timeTable(3, kShutdownTableRows + 1) {}
 
 bool Housekeeping::chkShutAfterATime() const {
-    return m_engine.settings().readBool(kShutdown, QStringLiteral("chkShutAfterATime"), false);
+    return m_engine.settings().get(keys::chkShutAfterATime);
 }
 int Housekeeping::spInterval() const {
-    return std::clamp(m_engine.settings().readInt(kShutdown, QStringLiteral("Interval"), 9999), 1,
-                      9999);
+    return m_engine.settings().get(keys::Interval);
 }
 bool Housekeeping::chkAutoShutDown() const {
-    return m_engine.settings().readBool(kShutdown, QStringLiteral("AutoShutDown"), false);
+    return m_engine.settings().get(keys::AutoShutDown);
 }
 bool Housekeeping::btnAutoClose() const {
-    return m_engine.settings().readBool(kShutdown, QStringLiteral("btnAutoClose"), false);
+    return m_engine.settings().get(keys::btnAutoClose);
 }
 int Housekeeping::tpAutoClose() const {
-    return m_engine.settings().readTimeSeconds(QStringLiteral("LoadSet"),
-                                               QStringLiteral("tpAutoClose"), 2 * 3600);
+    return m_engine.settings().get(keys::tpAutoClose);
 }
 bool Housekeeping::chkNeedPassWord() const {
-    return m_engine.settings().readBool(kShutdown, QStringLiteral("chkNeedPassWord"), false);
+    return m_engine.settings().get(keys::chkNeedPassWord);
 }
 bool Housekeeping::chkHideIcon() const {
-    return m_engine.settings().readBool(kShutdown, QStringLiteral("chkHideIcon"), false);
+    return m_engine.settings().get(keys::chkHideIcon);
 }
 bool Housekeeping::chkAutoLoadJM() const {
-    return m_engine.settings().readBool(kShutdown, QStringLiteral("AutoLoadJM"), true);
+    return m_engine.settings().get(keys::AutoLoadJM);
 }
 
 void Housekeeping::LoadTimeTable() {
