@@ -76,6 +76,7 @@ void SettingsBinder::bind(QAbstractSlider* slider, const IntKey& key) {
 
 void SettingsBinder::bind(QTimeEdit* edit, const TimeKey& key) {
     edit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    edit->setKeyboardTracking(false);
     auto show = [this, edit, key] {
         const QSignalBlocker block(edit);
         edit->setTime(timeOfSeconds(m_settings.get(key)));

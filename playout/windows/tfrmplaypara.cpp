@@ -1,8 +1,10 @@
 // TFrmPlay's settings window "系统参数设置" and what its options change on the main window:
 // the opacity, the tray icon and the colour scheme.
 #include "common/fileerror.h"
+#include "common/windows/tfrmreg.h"
 #include "playout/channelplayout.h"
 #include "playout/serialdevices.h"
+#include "playout/windows/kavrologin.h"
 #include "playout/windows/tfrmpara.h"
 #include "playout/windows/tfrmplay.h"
 #include "serial/rs232page.h"
@@ -52,8 +54,20 @@ void TFrmPlay::createSettingsWindow() {
     };
     connect(m_para, &TFrmPara::colorSchemeApplied, this, applyScheme);
     applyScheme(m_para->colorScheme());
-    connect(m_para, &TFrmPara::opacityChanged, this, [this](double o) { setWindowOpacity(o); });
-    setWindowOpacity(m_para->opacity());
+    // "透明窗口" makes the main window and the login window translucent (the settings window
+    // follows it itself).
+    auto applyOpacity = [this] {
+        setWindowOpacity(m_para->opacity());
+        if (m_login->loginWindow())
+            m_login->loginWindow()->setWindowOpacity(m_para->opacity());
+    };
+    connect(m_para, &TFrmPara::opacityChanged, this, applyOpacity);
+    applyOpacity();
+    // The login window is created later in the start-up.
+    connect(&m_engine, &PlayoutEngine::startupStep, this, [applyOpacity](StartupStep step) {
+        if (step == StartupStep::ApplyStartOptions)
+            applyOpacity();
+    });
     connect(m_para, &TFrmPara::trayIconHidden, this, [this](bool hidden) {
         if (m_tray)
             m_tray->setVisible(!hidden);
