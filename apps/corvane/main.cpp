@@ -1,5 +1,7 @@
-// Corvane, the schedule editor. The command line (--check, --save) runs without a display.
+// Corvane, the schedule editor: its window, or the command line (--check, --save) that runs
+// without a display.
 #include "editor/checkcommand.h"
+#include "editor/windows/editorstart.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -34,8 +36,5 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         return RunCheckCommand(options, out, err);
     }
-
-    QCoreApplication app(argc, argv);
-    err << "Corvane: the editor window is not built yet; use --check FILE (see --help)\n";
-    return 0;
+    return RunEditorWindow(argc, argv, options.home);
 }

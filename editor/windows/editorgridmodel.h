@@ -1,0 +1,52 @@
+#pragma once
+// An editable table model over a GridTable for the editor's grids: row 0 is the header, rows 1..
+// the data. Which cells take typing, and what a typed text may hold, are asked of the window's
+// rules; a refused text leaves the cell as it was and is reported through `refused`. The model
+// never copies the cells, so a 2,000-row schedule shows at once; call refresh() after the table
+// changed underneath (it reports the rows that came or went, so views keep their place).
+// Main thread only.
+
+#include "common/gridtable.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+
+#include <functional>
+
+namespace kavro {
+
+class EditorGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit EditorGridModel(GridTable* table, QObject* parent = nullptr);
+
+    // (column, grid row): the cell takes typing. Unset: no cell does.
+    std::function<bool(int col, int row)> editable;
+    // Why a typed text cannot be stored (empty: it can). Unset: every text can.
+    std::function<QString(const QString& text)> textProblem;
+    // The text colour of a cell; an invalid colour keeps the view's.
+    std::function<QColor(int col, int row)> textColor;
+
+    void refresh();
+    GridTable* table() const { return m_table; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+signals:
+    // A typed text was stored.
+    void edited(int col, int row);
+    // A typed text was refused; message says why.
+    void refused(const QString& message);
+
+private:
+    GridTable* m_table;
+    int m_rows = 0;
+    int m_columns = 0;
+};
+
+}  // namespace kavro
