@@ -96,6 +96,11 @@ TFrmEdit::TFrmEdit(EditorServices services, QWidget* parent)
 
 TFrmEdit::~TFrmEdit() {
     delete m_ggjm;
+    // The views and models read the grids, which are members and go before the children would.
+    delete centralWidget();
+    delete m_tabModel;
+    delete m_deviceModel;
+    delete m_clipModel;
 }
 
 void TFrmEdit::fillPromptDefaults() {

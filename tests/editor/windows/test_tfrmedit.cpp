@@ -1,0 +1,412 @@
+// The editor window driven offscreen through its controls' names: row buttons, opening and
+// saving under the channel's names, the question before unsaved changes are left, texts that
+// cannot be stored, failed writes and unreadable files, the buttons still to come.
+
+#include "common/filesizelimit.h"
+#include "common/gridfiles.h"
+#include "common/inifile.h"
+#include "editor/schedulefixtures.h"
+#include "editor/windows/tfrmedit.h"
+#include "playout/kavroruntime.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+using namespace kavro;
+using namespace kavro::test;
+
+namespace {
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Rows told apart by their remark; "" is a row without a type.
+QList<QStringList> named(const QStringList& remarks) {
+    QList<QStringList> rows;
+    for (const QString& r : remarks)
+        rows << (r.isEmpty() ? QStringList(kScheduleColumns)
+                             : entry(kTypeSeqFile, "a.mp3", QString(), "00:01:00", r));
+    return rows;
+}
+
+void writeSchedule(const QString& path, const QList<QStringList>& rows,
+                   const QString& editor = "李四 2026-05-01 10:00:00") {
+    SaveGridToIni(path, "节目内容", scheduleOf(rows));
+    WriteIniString(path, "编辑", "编辑人员", editor.section(' ', 0, 0));
+    WriteIniString(path, "编辑", "编辑时间", editor.section(' ', 1));
+    WriteIniString(path, "编辑", "审核人员", "王五");
+    WriteIniString(path, "编辑", "审核时间", "2026-05-01 11:00:00");
+}
+
+}  // namespace
+
+class TestTFrmEdit : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Station> m_st;
+    std::unique_ptr<TFrmEdit> m_w;
+    QStringList m_messages;
+    QList<UnsavedChoice> m_answers;  // answers to "save the changes?", in order
+    int m_asked = 0;
+    QString m_nextFile;  // what the file dialogs return
+
+    QString path(const QString& rel) const { return m_st->path(rel); }
+    template <typename T = QWidget>
+    T* child(const char* name) const {
+        T* c = m_w->findChild<T*>(QLatin1String(name));
+        if (!c)
+            qFatal("no control %s", name);
+        return c;
+    }
+    void click(const char* name) { QTest::mouseClick(child<QPushButton>(name), Qt::LeftButton); }
+    QStringList remarks() const { return columnOf(m_w->document().grid(), kColRemark); }
+
+    void open(const QList<QStringList>& channel1) {
+        m_st = std::make_unique<Station>();
+        WriteIniString(path("Kavro.INI"), "Audio", "VirtualDevices", "9");
+        writeSchedule(path("Data/节目表.W01"), channel1);
+        EditorServices s;
+        s.stationDir = m_st->folder();
+        s.binDir = m_st->folder();  // holds no Spotwell
+        s.settingsPath = path("Corvane.INI");
+        s.devices = VirtualStationDevices(9, QString());
+        s.prompts.showMessage = [this](const QString& t) { m_messages << t; };
+        s.prompts.askUnsaved = [this](const QString&) {
+            ++m_asked;
+            return m_answers.isEmpty() ? UnsavedChoice::Cancel : m_answers.takeFirst();
+        };
+        s.prompts.openFileName = [this](const QString&, const QString&, const QString&) {
+            return m_nextFile;
+        };
+        s.prompts.saveFileName = [this](const QString&, const QString&, const QString&) {
+            return m_nextFile;
+        };
+        m_w = std::make_unique<TFrmEdit>(std::move(s));
+        QVERIFY(m_w->FormCreate());
+        m_w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
+    }
+
+private slots:
+    void init() {
+        m_messages.clear();
+        m_answers.clear();
+        m_asked = 0;
+        m_nextFile.clear();
+    }
+    void cleanup() {
+        if (m_w)
+            m_w->document().setDirty(false);
+        m_w.reset();
+        m_st.reset();
+    }
+
+    void everyControlIsNamedForAccessibility() {
+        open(named({"r1"}));
+        for (const char* name :
+             {"sgDeviceID", "cbDevID", "btnSaveID", "btnSaveDev", "btnLoadDevID", "btnUse",
+              "edFunction", "btnSetZBPara", "sgTab", "plTool", "btnOpenThis", "btnAddRow",
+              "Insertrcd", "btnCopyInsert", "btnDelRow", "btnCopy", "btnPast", "btnSaveTab",
+              "btnSaveTabAs", "btnShowError", "btnPrint", "btnGGEdit", "btnCancelCtrl",
+              "btnShowplMain", "btnUpLoadJM", "btnShowRealJMB", "btnShowGGJMB", "btnLink",
+              "btnAuditor", "sg", "mmerror", "plError", "edTabFile", "edEditor", "edAuditor",
+              "lbHelp", "lbJMLength", "sbV", "gbTest", "gbColor", "mmTxt", "edServer",
+              "spDefaultVol", "plBottom"}) {
+            QWidget* w = child(name);
+            QCOMPARE(w->accessibleName(), QString::fromLatin1(name));
+        }
+        QCOMPARE(child<QPushButton>("btnSaveTab")->text(), QStringLiteral("保存"));
+        QCOMPARE(child<QLineEdit>("edTabFile")->text(), QStringLiteral("节目表.W01"));
+        QCOMPARE(child<QLineEdit>("edEditor")->text(), QStringLiteral("李四 2026-05-01 10:00:00"));
+    }
+
+    // Steps: a button's name, or "sel:2,3" to select grid rows.
+    void rowButtons_data() {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("增加 with an empty row-1 type keeps the rows")
+            << QStringList{"", "r2", "r3"} << QStringList{"btnAddRow"}
+            << QStringList{"", "r2", "r3", ""};
+        QTest::newRow("插入 above the current row")
+            << QStringList{"r1", "r2"} << QStringList{"sel:2", "Insertrcd"}
+            << QStringList{"r1", "", "r2"};
+        QTest::newRow("复制插入") << QStringList{"r1", "r2"} << QStringList{"sel:1", "btnCopyInsert"}
+                              << QStringList{"r1", "r1", "r2"};
+        QTest::newRow("删除 the selected rows")
+            << QStringList{"r1", "r2", "r3"} << QStringList{"sel:1,3", "btnDelRow"}
+            << QStringList{"r2"};
+        QTest::newRow("复制 and 粘贴") << QStringList{"r1", "r2", "r3"}
+                                   << QStringList{"sel:1,2", "btnCopy", "sel:3", "btnPast"}
+                                   << QStringList{"r1", "r2", "r1", "r2", "r3"};
+    }
+
+    void rowButtons() {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, after);
+        open(named(before));
+        QVERIFY(!m_w->document().dirty());
+        for (const QString& s : steps) {
+            if (s.startsWith("sel:")) {
+                QList<int> rows;
+                for (const QString& n : s.mid(4).split(','))
+                    rows << n.toInt();
+                m_w->SelectRows(rows);
+            } else {
+                click(qPrintable(s));
+            }
+        }
+        QCOMPARE(remarks(), after);
+        QVERIFY(m_w->document().dirty());
+        auto* grid = child<QTableView>("sgTab");
+        QCOMPARE(grid->model()->rowCount(), after.size());
+        QCOMPARE(grid->model()->index(after.size() - 1, 0).data().toString(),
+                 QString::number(after.size()).rightJustified(4, ' '));
+    }
+
+    void openTakesOnlyThisChannelsExtension() {
+        open(named({"r1"}));
+        writeSchedule(path("Data/x.w01"), named({"lower"}));
+        writeSchedule(path("Data/x.W01"), named({"upper"}));
+        m_nextFile = path("Data/x.w01");
+        click("btnOpenThis");
+        QCOMPARE(m_messages, QStringList{"请打开本频道播出节目表!"});
+        QCOMPARE(remarks(), QStringList{"r1"});
+        m_nextFile = path("Data/x.W01");
+        click("btnOpenThis");
+        QCOMPARE(remarks(), QStringList{"upper"});
+        QCOMPARE(child<QLineEdit>("edTabFile")->text(), QStringLiteral("x.W01"));
+    }
+
+    void saveAsStoresTheExtensionUpperCase() {
+        open(named({"r1"}));
+        m_nextFile = path("Data/2026-05-07.w01");
+        click("btnSaveTabAs");
+        QVERIFY(QFile::exists(path("Data/2026-05-07.W01")));
+        QVERIFY(!QDir(path("Data")).entryList().contains("2026-05-07.w01"));
+        QCOMPARE(m_w->document().path(), path("Data/节目表.W01"));
+        m_nextFile = path("Data/2026-05-07.W02");
+        click("btnSaveTabAs");
+        QCOMPARE(m_messages, QStringList{"只能保存为本频道的其它节目！不能跨频道保存！"});
+        QVERIFY(!QFile::exists(path("Data/2026-05-07.W02")));
+    }
+
+    void refusedSaveAsReportsFirstThatNothingWasSaved() {
+        open({entry(kTypeSeqFile, "missing.mp3", "", "00:01:00")});
+        m_nextFile = path("Data/2026-05-07.W01");
+        click("btnSaveTabAs");
+        QVERIFY(!QFile::exists(path("Data/2026-05-07.W01")));
+        const QStringList lines = m_w->reportText().split('\n');
+        QCOMPARE(lines.first(), QStringLiteral("节目表有严重问题，请更正。节目表[节目表.W01]没有被保存！"));
+        QVERIFY(lines.size() >= 2 && lines[1].contains("音频播放文件不存在"));
+        QVERIFY(child("plError")->isVisible());
+    }
+
+    void unsavedChangesAreAskedAbout() {
+        open(named({"r1"}));
+        writeSchedule(path("Data/other.W01"), named({"other"}));
+        click("btnCopyInsert");
+        const QByteArray before = readBytes(path("Data/节目表.W01"));
+
+        // Cancel: the edit stays, nothing is loaded or written.
+        QVERIFY(!m_w->OpenSchedule(path("Data/other.W01")));
+        QCOMPARE(m_asked, 1);
+        QCOMPARE(remarks(), (QStringList{"r1", "r1"}));
+        QVERIFY(!m_w->SelectChannel(2));
+        QCOMPARE(m_w->channel(), 1);
+        QVERIFY(!m_w->close());
+        QCOMPARE(m_asked, 3);
+        QCOMPARE(readBytes(path("Data/节目表.W01")), before);
+
+        // Save: written first, then the other file opens.
+        m_answers = {UnsavedChoice::Save};
+        QVERIFY(m_w->OpenSchedule(path("Data/other.W01")));
+        QCOMPARE(remarks(), QStringList{"other"});
+        ScheduleDocument check(m_st->folder());
+        QString error;
+        QVERIFY(check.load(path("Data/节目表.W01"), &error));
+        QCOMPARE(columnOf(check.grid(), kColRemark), (QStringList{"r1", "r1"}));
+
+        // A save the check refuses keeps the editor on its schedule.
+        click("btnAddRow");  // a file entry without its file
+        m_answers = {UnsavedChoice::Save};
+        QVERIFY(!m_w->SelectChannel(1));
+        QCOMPARE(remarks(), (QStringList{"other", ""}));
+
+        // Discard: opens without writing; a clean document is not asked about.
+        m_answers = {UnsavedChoice::Discard};
+        QVERIFY(m_w->SelectChannel(1));
+        QCOMPARE(remarks(), (QStringList{"r1", "r1"}));
+        QCOMPARE(m_asked, 6);
+        QVERIFY(m_w->close());
+        QCOMPARE(m_asked, 6);
+    }
+
+    void textsThatCannotBeStoredAreRefusedWhereTyped_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("separator") << "a^^b.mp3";
+        QTest::newRow("outside GBK") << QString::fromUtf8("노래.mp3");
+    }
+
+    void textsThatCannotBeStoredAreRefusedWhereTyped() {
+        QFETCH(QString, text);
+        open(named({"r1"}));
+        QAbstractItemModel* model = child<QTableView>("sgTab")->model();
+        QVERIFY(!model->setData(model->index(0, kColFile), text, Qt::EditRole));
+        QCOMPARE(m_w->document().grid().cell(kColFile, 1), QStringLiteral("a.mp3"));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(!m_w->document().dirty());
+        QVERIFY(model->setData(model->index(0, kColFile), "b.mp3", Qt::EditRole));
+        QVERIFY(m_w->document().dirty());
+    }
+
+    void droppedFilesThatCannotBeUsedAreReported() {
+        open(named({"r1"}));
+        QFile junk(path("junk.wav"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(2048, 'x'));
+        junk.close();
+        QFile korean(path(QString::fromUtf8("노래.wav")));
+        QVERIFY(korean.open(QIODevice::WriteOnly));
+        korean.close();
+        const DropResult r = m_w->DropFiles({path("junk.wav"), path(QString::fromUtf8("노래.wav"))}, 1);
+        QCOMPARE(r.inserted, 0);
+        QCOMPARE(remarks(), QStringList{"r1"});
+        QVERIFY(m_w->reportText().contains("junk.wav"));
+        QVERIFY(m_w->reportText().contains(QString::fromUtf8("노래.wav")));
+        QVERIFY(!m_w->document().dirty());
+    }
+
+    void failedWriteKeepsFileAndFields() {
+        QList<QStringList> rows = named({"r1"});
+        open(rows);
+        const QByteArray before = readBytes(path("Data/节目表.W01"));
+        for (int i = 0; i < 100; ++i)
+            click("btnCopyInsert");
+        {
+            FileSizeLimit limit(before.size() + 64);
+            click("btnSaveTab");
+        }
+        QCOMPARE(readBytes(path("Data/节目表.W01")), before);
+        QCOMPARE(child<QLineEdit>("edEditor")->text(), QStringLiteral("李四 2026-05-01 10:00:00"));
+        QCOMPARE(child<QLineEdit>("edAuditor")->text(), QStringLiteral("王五 2026-05-01 11:00:00"));
+        QVERIFY(m_w->statusText().contains("保存文件失败"));
+        QVERIFY(!child<QLabel>("lbHelp")->text().contains("保存文件成功"));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_w->document().dirty());
+
+        click("btnSaveTab");
+        QVERIFY(child<QLabel>("lbHelp")->text().contains("保存文件成功"));
+        QCOMPARE(child<QLineEdit>("edAuditor")->text(), QString());
+        QVERIFY(!m_w->document().dirty());
+    }
+
+    void unreadableScheduleIsNeverAnEmptyGrid() {
+        open(named({"r1"}));
+        QVERIFY(QDir().mkpath(path("Data/节目表.W02")));
+        QVERIFY(!m_w->SelectChannel(2));
+        QCOMPARE(m_w->channel(), 1);
+        QCOMPARE(remarks(), QStringList{"r1"});
+        QCOMPARE(m_w->document().path(), path("Data/节目表.W01"));
+        QCOMPARE(m_messages.size(), 1);
+        click("btnSaveTab");
+        QVERIFY(QFileInfo(path("Data/节目表.W02")).isDir());
+    }
+
+    void saveRunsTheCheckAndShowsItsReport() {
+        open({entry(kTypeTimedFile, "a.mp3", "12:00:00", "00:01:00", "noon"),
+              entry(kTypeTimedFile, "b.mp3", "8:0", "00:01:00", "eight")});
+        click("btnSaveTab");
+        QCOMPARE(remarks(), (QStringList{"eight", "noon"}));
+        QCOMPARE(m_w->document().grid().cell(kColStartTime, 1), QStringLiteral("08:00:00"));
+        QVERIFY(child<QLabel>("lbHelp")->text().contains("保存文件成功"));
+        QVERIFY(!child<QLineEdit>("edEditor")->text().startsWith("李四"));
+
+        click("btnAddRow");  // a file entry without a file: refused
+        click("btnSaveTab");
+        QVERIFY(m_w->reportText().contains("音频播放文件没有填写"));
+        QVERIFY(child("plError")->isVisible());
+        QVERIFY(m_w->document().dirty());
+    }
+
+    void buttonsStillToComeSaySo_data() {
+        QTest::addColumn<QString>("button");
+        for (const char* b : {"btnPrint", "btnUpLoadJM", "btnLink", "btnShowRealJMB", "btnAuditor",
+                              "btnSetZBPara"})
+            QTest::newRow(b) << QString::fromLatin1(b);
+    }
+
+    void buttonsStillToComeSaySo() {
+        QFETCH(QString, button);
+        open(named({"r1"}));
+        click(qPrintable(button));
+        QVERIFY2(m_w->statusText().contains(kNotAvailableYet), qPrintable(m_w->statusText()));
+        QCOMPARE(remarks(), QStringList{"r1"});
+    }
+
+    void missingAdEditorIsAClearMessage() {
+        open(named({"r1"}));
+        click("btnGGEdit");
+        QCOMPARE(child<QLabel>("lbHelp")->text(), QStringLiteral(" 启动广告编辑程序失败"));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages[0].contains("Spotwell"));
+    }
+
+    void deviceTableEditsGoToKavroIni() {
+        open(named({"r1"}));
+        m_w->SelectRows({1});
+        click("btnUse");
+        click("btnSaveID");
+        GridTable g(5, 9);
+        LoadGridFromIni(path("Kavro.INI"), "DeviceID", g);
+        QCOMPARE(g.cell(3, 1), QStringLiteral("禁用"));
+        QCOMPARE(g.cell(0, 8), QStringLiteral("    8"));
+        click("btnSaveDev");
+        QCOMPARE(LoadDeviceNames(path("Data/DevName.TAB")).size(), 9);
+        QVERIFY(child<QPushButton>("btnLoadDevID")->isEnabled());
+    }
+
+    void windowPlaceAndColumnWidthsAreKept() {
+        open(named({"r1"}));
+        child<QTableView>("sgTab")->setColumnWidth(kColRemark, 123);
+        m_w->move(30, 40);
+        QVERIFY(m_w->close());
+        QCOMPARE(ReadIniString(path("Corvane.INI"), "每列宽度", "ColWidth-9"), QStringLiteral("123"));
+        QCOMPARE(ReadIniString(path("Corvane.INI"), "START", "WindowsL2"), QStringLiteral("30"));
+        QCOMPARE(ReadIniString(path("Corvane.INI"), "START", "WindowsW2"),
+                 QString::number(m_w->width()));
+        EditorServices s;
+        s.stationDir = m_st->folder();
+        s.settingsPath = path("Corvane.INI");
+        s.devices = VirtualStationDevices(9, QString());
+        s.prompts.showMessage = [this](const QString& t) { m_messages << t; };
+        TFrmEdit again(std::move(s));
+        QVERIFY(again.FormCreate());
+        QCOMPARE(again.findChild<QTableView*>("sgTab")->columnWidth(kColRemark), 123);
+        QCOMPARE(again.pos(), QPoint(30, 40));
+    }
+
+    void tooFewDevicesEndsTheStart() {
+        Station st;
+        EditorServices s;
+        s.stationDir = st.folder();
+        s.settingsPath = st.path("Corvane.INI");
+        s.devices = VirtualStationDevices(1, QString());
+        QStringList messages;
+        s.prompts.showMessage = [&](const QString& t) { messages << t; };
+        TFrmEdit w(std::move(s));
+        QVERIFY(!w.FormCreate());
+        QCOMPARE(messages, QStringList{"没有检查到播出设备！"});
+    }
+};
+
+QTEST_MAIN(TestTFrmEdit)
+#include "test_tfrmedit.moc"
