@@ -2,12 +2,14 @@
 // devices, no login, a block name of its own), selects a few rows and saves what it shows.
 // Renders offscreen, so it needs no display:
 //   corvane-screenshot STATION OUT.png
+#include "common/inifile.h"
 #include "editor/windows/tfrmedit.h"
 #include "playout/kavroruntime.h"
 #include "playout/sharedblock.h"
 
 #include <QApplication>
 #include <QPixmap>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -25,8 +27,14 @@ int main(int argc, char** argv) {
     EditorServices services;
     services.stationDir = station;
     services.binDir = QCoreApplication::applicationDirPath();
-    // A settings file of its own: the station's window place stays as it is.
-    services.settingsPath = QStringLiteral("/dev/null");
+    // A settings file of its own, with column widths that show the cells whole: the station's
+    // window place stays as it is.
+    QTemporaryDir settings;
+    services.settingsPath = settings.filePath(QStringLiteral("Corvane.INI"));
+    const int widths[] = {44, 96, 200, 70, 70, 56, 48, 44, 70, 110, 70, 64, 40, 40};
+    for (int c = 0; c < 14; ++c)
+        WriteIniString(services.settingsPath, QStringLiteral("每列宽度"),
+                       QStringLiteral("ColWidth-%1").arg(c), QString::number(widths[c]));
     services.devices = VirtualStationDevices(9, QString());
     services.prompts.showMessage = [](const QString& text) {
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
