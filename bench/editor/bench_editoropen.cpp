@@ -24,12 +24,13 @@ void writeSchedule(const QString& path, int rows, const QString& tag) {
     GridTable g(kScheduleColumns, rows + 1);
     for (int r = 1; r <= rows; ++r) {
         const bool timed = (r - 1) % 20 == 0;
-        g.setRow(r, {QString::number(r).rightJustified(4, ' '), timed ? kTypeTimedFile : kTypeSeqFile,
-                     QStringLiteral("音乐/%1/歌曲-%2.mp3").arg(tag).arg(r),
-                     timed ? QString::asprintf("%02d:%02d:00", 6 + r / 120, r / 2 % 60) : QString(),
-                     QStringLiteral("00:03:00"), QStringLiteral("立体声"), QStringLiteral("5000"),
-                     QString(), QStringLiteral("06:00:00"), QStringLiteral("备注%1").arg(r),
-                     QStringLiteral("06:03:00"), QString(), QString(), QString()});
+        g.setRow(r,
+                 {QString::number(r).rightJustified(4, ' '), timed ? kTypeTimedFile : kTypeSeqFile,
+                  QStringLiteral("音乐/%1/歌曲-%2.mp3").arg(tag).arg(r),
+                  timed ? QString::asprintf("%02d:%02d:00", 6 + r / 120, r / 2 % 60) : QString(),
+                  QStringLiteral("00:03:00"), QStringLiteral("立体声"), QStringLiteral("5000"),
+                  QString(), QStringLiteral("06:00:00"), QStringLiteral("备注%1").arg(r),
+                  QStringLiteral("06:03:00"), QString(), QString(), QString()});
     }
     SaveGridToIni(path, QStringLiteral("节目内容"), g);
 }

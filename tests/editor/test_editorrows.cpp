@@ -40,12 +40,12 @@ private slots:
         enum { Add, Insert, CopyInsert, Delete, CopyPaste, Move };
         // The shared row rule reset the grid whenever row 1 had no type, dropping r2 and r3.
         QTest::newRow("add keeps the rows below an untyped row 1")
-            << QStringList{"", "r2", "r3"} << int(Add) << QList<int>{} << QStringList{"", "r2", "r3", "+"}
-            << 4;
+            << QStringList{"", "r2", "r3"} << int(Add) << QList<int>{}
+            << QStringList{"", "r2", "r3", "+"} << 4;
         QTest::newRow("add fills the single empty row")
             << QStringList{""} << int(Add) << QList<int>{} << QStringList{"+"} << 1;
-        QTest::newRow("add appends") << QStringList{"r1"} << int(Add) << QList<int>{}
-                                     << QStringList{"r1", "+"} << 2;
+        QTest::newRow("add appends")
+            << QStringList{"r1"} << int(Add) << QList<int>{} << QStringList{"r1", "+"} << 2;
         QTest::newRow("insert on an empty row moves nothing")
             << QStringList{"r1", "", "r3"} << int(Insert) << QList<int>{2}
             << QStringList{"r1", "+", "r3"} << 2;
@@ -155,7 +155,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("refused");
         QTest::newRow("separator splits the row") << "a^^b" << true;
-        QTest::newRow("outside GBK becomes ?") << QString::fromUtf8("歌曲\xF0\x9F\x8E\xB5.mp3") << true;
+        QTest::newRow("outside GBK becomes ?")
+            << QString::fromUtf8("歌曲\xF0\x9F\x8E\xB5.mp3") << true;
         QTest::newRow("Korean is not GBK") << QString::fromUtf8("노래.mp3") << true;
         QTest::newRow("Chinese and a single caret") << "新闻^联播.mp3" << false;
         QTest::newRow("a question mark itself") << "what?.mp3" << false;

@@ -111,14 +111,15 @@ private slots:
     void everyControlIsNamedForAccessibility() {
         open(named({"r1"}));
         for (const char* name :
-             {"sgDeviceID", "cbDevID", "btnSaveID", "btnSaveDev", "btnLoadDevID", "btnUse",
-              "edFunction", "btnSetZBPara", "sgTab", "plTool", "btnOpenThis", "btnAddRow",
-              "Insertrcd", "btnCopyInsert", "btnDelRow", "btnCopy", "btnPast", "btnSaveTab",
-              "btnSaveTabAs", "btnShowError", "btnPrint", "btnGGEdit", "btnCancelCtrl",
-              "btnShowplMain", "btnUpLoadJM", "btnShowRealJMB", "btnShowGGJMB", "btnLink",
-              "btnAuditor", "sg", "mmerror", "plError", "edTabFile", "edEditor", "edAuditor",
-              "lbHelp", "lbJMLength", "sbV", "gbTest", "gbColor", "mmTxt", "edServer",
-              "spDefaultVol", "plBottom"}) {
+             {"sgDeviceID",     "cbDevID",      "btnSaveID",     "btnSaveDev",    "btnLoadDevID",
+              "btnUse",         "edFunction",   "btnSetZBPara",  "sgTab",         "plTool",
+              "btnOpenThis",    "btnAddRow",    "Insertrcd",     "btnCopyInsert", "btnDelRow",
+              "btnCopy",        "btnPast",      "btnSaveTab",    "btnSaveTabAs",  "btnShowError",
+              "btnPrint",       "btnGGEdit",    "btnCancelCtrl", "btnShowplMain", "btnUpLoadJM",
+              "btnShowRealJMB", "btnShowGGJMB", "btnLink",       "btnAuditor",    "sg",
+              "mmerror",        "plError",      "edTabFile",     "edEditor",      "edAuditor",
+              "lbHelp",         "lbJMLength",   "sbV",           "gbTest",        "gbColor",
+              "mmTxt",          "edServer",     "spDefaultVol",  "plBottom"}) {
             QWidget* w = child(name);
             QCOMPARE(w->accessibleName(), QString::fromLatin1(name));
         }
@@ -138,14 +139,15 @@ private slots:
         QTest::newRow("插入 above the current row")
             << QStringList{"r1", "r2"} << QStringList{"sel:2", "Insertrcd"}
             << QStringList{"r1", "", "r2"};
-        QTest::newRow("复制插入") << QStringList{"r1", "r2"} << QStringList{"sel:1", "btnCopyInsert"}
-                              << QStringList{"r1", "r1", "r2"};
+        QTest::newRow("复制插入") << QStringList{"r1", "r2"}
+                                  << QStringList{"sel:1", "btnCopyInsert"}
+                                  << QStringList{"r1", "r1", "r2"};
         QTest::newRow("删除 the selected rows")
             << QStringList{"r1", "r2", "r3"} << QStringList{"sel:1,3", "btnDelRow"}
             << QStringList{"r2"};
         QTest::newRow("复制 and 粘贴") << QStringList{"r1", "r2", "r3"}
-                                   << QStringList{"sel:1,2", "btnCopy", "sel:3", "btnPast"}
-                                   << QStringList{"r1", "r2", "r1", "r2", "r3"};
+                                       << QStringList{"sel:1,2", "btnCopy", "sel:3", "btnPast"}
+                                       << QStringList{"r1", "r2", "r1", "r2", "r3"};
     }
 
     void rowButtons() {
@@ -205,7 +207,8 @@ private slots:
         click("btnSaveTabAs");
         QVERIFY(!QFile::exists(path("Data/2026-05-07.W01")));
         const QStringList lines = m_w->reportText().split('\n');
-        QCOMPARE(lines.first(), QStringLiteral("节目表有严重问题，请更正。节目表[节目表.W01]没有被保存！"));
+        QCOMPARE(lines.first(),
+                 QStringLiteral("节目表有严重问题，请更正。节目表[节目表.W01]没有被保存！"));
         QVERIFY(lines.size() >= 2 && lines[1].contains("音频播放文件不存在"));
         QVERIFY(child("plError")->isVisible());
     }
@@ -277,7 +280,8 @@ private slots:
         QFile korean(path(QString::fromUtf8("노래.wav")));
         QVERIFY(korean.open(QIODevice::WriteOnly));
         korean.close();
-        const DropResult r = m_w->DropFiles({path("junk.wav"), path(QString::fromUtf8("노래.wav"))}, 1);
+        const DropResult r =
+            m_w->DropFiles({path("junk.wav"), path(QString::fromUtf8("노래.wav"))}, 1);
         QCOMPARE(r.inserted, 0);
         QCOMPARE(remarks(), QStringList{"r1"});
         QVERIFY(m_w->reportText().contains("junk.wav"));
@@ -339,8 +343,8 @@ private slots:
 
     void buttonsStillToComeSaySo_data() {
         QTest::addColumn<QString>("button");
-        for (const char* b : {"btnPrint", "btnUpLoadJM", "btnLink", "btnShowRealJMB", "btnAuditor",
-                              "btnSetZBPara"})
+        for (const char* b :
+             {"btnPrint", "btnUpLoadJM", "btnLink", "btnShowRealJMB", "btnAuditor", "btnSetZBPara"})
             QTest::newRow(b) << QString::fromLatin1(b);
     }
 
@@ -379,7 +383,8 @@ private slots:
         child<QTableView>("sgTab")->setColumnWidth(kColRemark, 123);
         m_w->move(30, 40);
         QVERIFY(m_w->close());
-        QCOMPARE(ReadIniString(path("Corvane.INI"), "每列宽度", "ColWidth-9"), QStringLiteral("123"));
+        QCOMPARE(ReadIniString(path("Corvane.INI"), "每列宽度", "ColWidth-9"),
+                 QStringLiteral("123"));
         QCOMPARE(ReadIniString(path("Corvane.INI"), "START", "WindowsL2"), QStringLiteral("30"));
         QCOMPARE(ReadIniString(path("Corvane.INI"), "START", "WindowsW2"),
                  QString::number(m_w->width()));
