@@ -5,13 +5,18 @@
 #include "common/filesizelimit.h"
 #include "common/gridfiles.h"
 #include "common/inifile.h"
+#include "common/textcodec.h"
 #include "editor/schedulefixtures.h"
 #include "editor/windows/tfrmedit.h"
 #include "playout/kavroruntime.h"
 
+#include <QApplication>
+#include <QDropEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -21,6 +26,31 @@ using namespace kavro;
 using namespace kavro::test;
 
 namespace {
+
+// A mono 16-bit PCM wave file of the given length, silent.
+void writeWave(const QString& path, int ms) {
+    const quint32 rate = 8000, bytes = rate * 2 * ms / 1000;
+    QByteArray h;
+    auto u32 = [&](quint32 v) { h.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](quint16 v) { h.append(reinterpret_cast<const char*>(&v), 2); };
+    h += "RIFF";
+    u32(36 + bytes);
+    h += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    h += "data";
+    u32(bytes);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(h);
+        f.write(QByteArray(bytes, 0));
+    }
+}
 
 QByteArray readBytes(const QString& path) {
     QFile f(path);
@@ -287,6 +317,74 @@ private slots:
         QVERIFY(m_w->reportText().contains("junk.wav"));
         QVERIFY(m_w->reportText().contains(QString::fromUtf8("노래.wav")));
         QVERIFY(!m_w->document().dirty());
+    }
+
+    void filesDroppedOnTheGridAreDecodedAndInserted() {
+        open(named({"r1", "r2"}));
+        QDir(m_st->folder()).mkpath("新歌/子目录");
+        writeWave(path("新歌/一.wav"), 2600);
+        writeWave(path("新歌/子目录/二.wav"), 1000);
+        QFile junk(path("新歌/坏.wav"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(100, 'x'));
+        junk.close();
+
+        auto* grid = child<QTableView>("sgTab");
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(path("新歌"))});
+        const QPoint at = grid->visualRect(grid->model()->index(1, 2)).center();
+        // As a file manager's drag: enter, then drop.
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &drop);
+
+        QCOMPARE(columnOf(m_w->document().grid(), kColFile),
+                 (QStringList{"a.mp3", "新歌/一.wav", "新歌/子目录/二.wav", "a.mp3"}));
+        QCOMPARE(m_w->document().grid().cell(kColLength, 2), QStringLiteral("00:00:03"));
+        QCOMPARE(m_w->document().grid().cell(kColLength, 3), QStringLiteral("00:00:01"));
+        QVERIFY(m_w->reportText().contains("坏.wav"));
+        QVERIFY(m_w->document().dirty());
+    }
+
+    void aRowDraggedByItsNumberMoves() {
+        open(named({"r1", "r2", "r3"}));
+        child<QTableView>("sgTab")->verticalHeader()->moveSection(0, 2);
+        QCOMPARE(remarks(), (QStringList{"r2", "r3", "r1"}));
+        QCOMPARE(m_w->document().grid().cell(kColSerial, 3), QStringLiteral("   3"));
+        QVERIFY(m_w->document().dirty());
+    }
+
+    void textEntriesOpenInTheTextPanel() {
+        open({entry(kTypeSeqFile, "新闻.TXT", "", "00:01:00")});
+        QFile f(path("新闻.TXT"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(toGbk("今天的新闻"));
+        f.close();
+        m_w->SelectRows({1});
+        auto* grid = child<QTableView>("sgTab");
+        grid->setCurrentIndex(grid->model()->index(0, kColRemark));
+        QVERIFY(child<QPushButton>("btnEdit")->isEnabled());
+        QCOMPARE(child<QLabel>("lbHelp")->text(),
+                 QStringLiteral(" 输入任何备注说明，提示工作人员"));
+        click("btnEdit");
+        QVERIFY(child("mmTxt")->isVisible());
+        QCOMPARE(child<QPlainTextEdit>("mmTxt")->toPlainText(), QStringLiteral("今天的新闻"));
+        child<QPlainTextEdit>("mmTxt")->setPlainText("明天的新闻");
+        click("btnSaveTxt");
+        QCOMPARE(fromGbk(readBytes(path("新闻.TXT"))), QStringLiteral("明天的新闻"));
+        QCOMPARE(child<QLabel>("lbHelp")->text(), QStringLiteral(" 保存文件成功 新闻.TXT"));
+    }
+
+    void channelAdsShowInTheAdViewer() {
+        open(named({"r1"}));
+        click("btnShowGGJMB");
+        QWidget* viewer = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "FrmGGJM" && w->isVisible())
+                viewer = w;
+        QVERIFY(viewer);
     }
 
     void failedWriteKeepsFileAndFields() {
