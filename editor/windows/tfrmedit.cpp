@@ -1038,6 +1038,14 @@ void TFrmEdit::cbDevIDChange(int index) {
 }
 
 void TFrmEdit::edFunctionChange(const QString& text) {
+    // The device table is a grid section too: "^^" would split the channel's row.
+    const QString problem = CellTextProblem(text);
+    if (!problem.isEmpty()) {
+        const QSignalBlocker block(edFunction);
+        edFunction->setText(m_devices.place(m_doc.channel()));
+        setStatus(problem);
+        return;
+    }
     m_devices.setPlace(m_doc.channel(), text);
     m_deviceModel->refresh();
 }

@@ -464,6 +464,8 @@ private slots:
 
     void deviceTableEditsGoToKavroIni() {
         open(named({"r1"}));
+        child<QLineEdit>("edFunction")->setText("一号演播室");
+        child<QLineEdit>("edFunction")->end(false);
         m_w->SelectRows({1});
         click("btnUse");
         click("btnSaveID");
@@ -471,6 +473,11 @@ private slots:
         LoadGridFromIni(path("Kavro.INI"), "DeviceID", g);
         QCOMPARE(g.cell(3, 1), QStringLiteral("禁用"));
         QCOMPARE(g.cell(0, 8), QStringLiteral("    8"));
+        auto* place = child<QLineEdit>("edFunction");
+        QTest::keyClicks(place, "^^");
+        QCOMPARE(m_w->deviceTable().place(1), QStringLiteral("一号演播室^"));
+        QCOMPARE(place->text(), QStringLiteral("一号演播室^"));
+        QVERIFY(!m_w->statusText().isEmpty());
         click("btnSaveDev");
         QCOMPARE(LoadDeviceNames(path("Data/DevName.TAB")).size(), 9);
         QVERIFY(child<QPushButton>("btnLoadDevID")->isEnabled());
