@@ -109,6 +109,10 @@ SaveOutcome ScheduleDocument::save(const QString& user, const QDateTime& when) {
 
 SaveOutcome ScheduleDocument::saveAs(const QString& target, const QString& user,
                                      const QDateTime& when) {
+    // Saving as the current file is a save: its edit texts and changed flag must follow.
+    if (!m_path.isEmpty() &&
+        QFileInfo(target).absoluteFilePath() == QFileInfo(m_path).absoluteFilePath())
+        return save(user, when);
     return write(target, user, when);
 }
 

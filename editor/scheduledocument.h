@@ -74,7 +74,8 @@ public:
     // order stay in the grid whatever happens.
     SaveOutcome save(const QString& user, const QDateTime& when);
     // "另存为" to target (already through SaveAsTarget): the same check and write; the current
-    // path, the edit texts and the changed flag stay (the current file did not change).
+    // path, the edit texts and the changed flag stay (the current file did not change), unless
+    // target is the current file.
     SaveOutcome saveAs(const QString& target, const QString& user, const QDateTime& when);
 
     // Before the document is left (another file, another channel, the program's end): true when

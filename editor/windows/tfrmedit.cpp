@@ -876,6 +876,8 @@ bool TFrmEdit::SaveScheduleAs(const QString& chosen) {
     switch (out.kind) {
         case SaveOutcome::Kind::Saved:
             showReport(out.check);
+            edEditor->setText(m_doc.editorText());
+            edAuditor->setText(m_doc.auditorText());
             setHelp(QStringLiteral("保存文件成功 ") + target);
             setStatus(QStringLiteral("保存文件成功 ") + target);
             return true;

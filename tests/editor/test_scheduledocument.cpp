@@ -134,6 +134,9 @@ private slots:
         QVERIFY(!QFile::exists(path));
         QCOMPARE(doc.path(), path);
         QVERIFY(doc.dirty());
+        QVERIFY(doc.saveAs(path, "张三", kWhen).saved());
+        QVERIFY(!doc.dirty());
+        QCOMPARE(doc.editorText(), QStringLiteral("张三 2026-05-06 09:30:00"));
     }
 
     void leavingAsksOnlyAboutChanges_data() {
