@@ -73,8 +73,11 @@ public:
     // The total of column col over all records ("共记:" shows it).
     double columnTotal(int col) const;
 
-private:
+    // The x edges of the given columns spread over width from x0 by their screen widths (the
+    // first edge is x0); columns whose widths add up to nothing share the width equally.
     QList<int> columnEdges(const QList<int>& cols, int x0, double width) const;
+
+private:
     QList<int> printedColumns(const QList<bool>& flags) const;
 
     const GridTable& m_table;
