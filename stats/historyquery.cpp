@@ -7,6 +7,7 @@
 #include "common/textcodec.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -14,6 +15,11 @@
 #include <cstring>
 #include <string_view>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kavro {
 
@@ -40,20 +46,20 @@ bool CompareText(const QString& cell, CompareOp op, const QString& value) {
         return cell.contains(value);
     const int c = QString::compare(cell, value, Qt::CaseSensitive);
     switch (op) {
-    case CompareOp::Equal:
-        return c == 0;
-    case CompareOp::Greater:
-        return c > 0;
-    case CompareOp::GreaterEqual:
-        return c >= 0;
-    case CompareOp::Less:
-        return c < 0;
-    case CompareOp::LessEqual:
-        return c <= 0;
-    case CompareOp::NotEqual:
-        return c != 0;
-    case CompareOp::Contains:
-        break;
+        case CompareOp::Equal:
+            return c == 0;
+        case CompareOp::Greater:
+            return c > 0;
+        case CompareOp::GreaterEqual:
+            return c >= 0;
+        case CompareOp::Less:
+            return c < 0;
+        case CompareOp::LessEqual:
+            return c <= 0;
+        case CompareOp::NotEqual:
+            return c != 0;
+        case CompareOp::Contains:
+            break;
     }
     return false;
 }
@@ -195,7 +201,6 @@ void splitSlow(const gbk::Tables& t, const char* b, qsizetype n, LineCells& out)
 }
 
 void splitLine(const gbk::Tables& t, const char* b, qsizetype n, LineCells& out) {
-    out = LineCells();
     // Well-formed records: "...^^YYYY-MM-DD^^HH:MM:SS^^action^^", found from the right.
     if (n >= 30 && b[n - 1] == '^' && b[n - 2] == '^') {
         const qsizetype e = n - 2;
@@ -228,6 +233,7 @@ void splitLine(const gbk::Tables& t, const char* b, qsizetype n, LineCells& out)
             }
         }
     }
+    out = LineCells();
     splitSlow(t, b, n, out);
 }
 
@@ -256,41 +262,55 @@ public:
         const std::string_view cell(p, static_cast<size_t>(n));
         const std::string_view value(m_gbk.constData(), static_cast<size_t>(m_gbk.size()));
         switch (m_op) {
-        case CompareOp::Contains:
-            if (m_exact) {
-                if (cell.find(value) == std::string_view::npos)
-                    return false;
-                // A byte match may straddle two characters unless the cell is plain ASCII.
-                if (isAscii(p, n))
-                    return true;
-            }
-            break;
-        case CompareOp::Equal:
-        case CompareOp::NotEqual:
-            if (m_exact)
-                return (cell == value) == (m_op == CompareOp::Equal);
-            break;
-        default:
-            if (m_ascii && isAscii(p, n))
-                return orderHolds(cell.compare(value));
-            break;
+            case CompareOp::Contains:
+                if (m_exact)
+                    return containsOnBoundary(t, cell, value);
+                break;
+            case CompareOp::Equal:
+            case CompareOp::NotEqual:
+                if (m_exact)
+                    return (cell == value) == (m_op == CompareOp::Equal);
+                break;
+            default:
+                if (m_ascii && isAscii(p, n))
+                    return orderHolds(cell.compare(value));
+                break;
         }
         return CompareText(gbk::decode(p, n), m_op, m_text);
     }
 
 private:
+    // A byte match is a match of the texts when it starts on a character of the cell: a match
+    // that starts on a trail byte straddles two characters. From a character start the bytes
+    // of the (valid) value decode to the value's own characters.
+    static bool containsOnBoundary(const gbk::Tables& t, std::string_view cell,
+                                   std::string_view value) {
+        const char* begin = cell.data();
+        const char* end = begin + cell.size();
+        const char* walk = begin;
+        for (size_t k = cell.find(value); k != std::string_view::npos;
+             k = cell.find(value, k + 1)) {
+            const char* at = begin + k;
+            while (walk < at)
+                walk += gbk::charLength(t, walk, end);
+            if (walk == at)
+                return true;
+        }
+        return false;
+    }
+
     bool orderHolds(int c) const {
         switch (m_op) {
-        case CompareOp::Greater:
-            return c > 0;
-        case CompareOp::GreaterEqual:
-            return c >= 0;
-        case CompareOp::Less:
-            return c < 0;
-        case CompareOp::LessEqual:
-            return c <= 0;
-        default:
-            return false;
+            case CompareOp::Greater:
+                return c > 0;
+            case CompareOp::GreaterEqual:
+                return c >= 0;
+            case CompareOp::Less:
+                return c < 0;
+            case CompareOp::LessEqual:
+                return c <= 0;
+            default:
+                return false;
         }
     }
 
@@ -302,8 +322,23 @@ private:
     bool m_ascii = false;
 };
 
+// Eight ASCII bytes as a number that orders as the bytes do; false for anything else.
+inline bool timeKey(const char* p, qsizetype n, uint64_t* key) {
+    if (n != 8)
+        return false;
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if (v & 0x8080808080808080ull)
+        return false;
+    *key = __builtin_bswap64(v);
+    return true;
+}
+
 struct Filters {
     CellFilter channel, file, action, timeFrom, timeTo;
+    // hh:mm:ss bounds as numbers: the time cells of well-formed records compare in one step.
+    bool timeKeys = false;
+    uint64_t fromKey = 0, toKey = 0;
 
     explicit Filters(const StatsQuery& q) {
         if (!q.channel.trimmed().isEmpty())
@@ -314,75 +349,115 @@ struct Filters {
             action = CellFilter(CompareOp::Equal, q.action);
         timeFrom = CellFilter(CompareOp::GreaterEqual, q.timeFrom);
         timeTo = CellFilter(CompareOp::LessEqual, q.timeTo);
+        const QByteArray from = q.timeFrom.toLatin1();
+        const QByteArray to = q.timeTo.toLatin1();
+        timeKeys = q.timeFrom.size() == 8 && q.timeTo.size() == 8 &&
+                   timeKey(from.constData(), 8, &fromKey) && timeKey(to.constData(), 8, &toKey);
     }
 
     bool matches(const gbk::Tables& t, const char* line, const LineCells& c) const {
         auto ok = [&](const CellFilter& f, int col) {
             return !f.active() || f.matches(t, line + c.start[col], c.length[col]);
         };
+        uint64_t key;
+        if (timeKeys && timeKey(line + c.start[kStatsColTime], c.length[kStatsColTime], &key)) {
+            if (key < fromKey || key > toKey)
+                return false;
+        } else if (!ok(timeFrom, kStatsColTime) || !ok(timeTo, kStatsColTime)) {
+            return false;
+        }
         return ok(channel, kStatsColChannel) && ok(file, kStatsColFile) &&
-               ok(action, kStatsColAction) && ok(timeFrom, kStatsColTime) &&
-               ok(timeTo, kStatsColTime);
+               ok(action, kStatsColAction);
     }
 };
 
 }  // namespace
 
-struct DayScan {
-    QByteArray bytes;
-    std::vector<HistoryResult::Row> rows;
-    std::vector<QStringList> decoded;
-    QString problem;
+// A day file's bytes: mapped read-only when the system allows, else read whole.
+class DayFileBytes {
+public:
+    DayFileBytes(const DayFileBytes&) = delete;
+    DayFileBytes& operator=(const DayFileBytes&) = delete;
+    ~DayFileBytes() {
+        if (m_map)
+            ::munmap(m_map, static_cast<size_t>(m_size));
+    }
+    const char* data() const {
+        return m_map ? static_cast<const char*>(m_map) : m_read.constData();
+    }
+    qsizetype size() const { return m_map ? m_size : m_read.size(); }
+
+    // Throws FileError; a missing file gives no bytes.
+    static std::shared_ptr<const DayFileBytes> open(const QString& path) {
+        std::shared_ptr<DayFileBytes> f(new DayFileBytes);
+        const QByteArray name = QFile::encodeName(path);
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+                void* map = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ,
+                                   MAP_PRIVATE | MAP_POPULATE, fd, 0);
+                if (map != MAP_FAILED) {
+                    f->m_map = map;
+                    f->m_size = static_cast<qsizetype>(st.st_size);
+                }
+            }
+            ::close(fd);
+        }
+        if (!f->m_map)
+            f->m_read = readWholeFile(path);
+        return f;
+    }
+
+private:
+    DayFileBytes() = default;
+    void* m_map = nullptr;
+    qsizetype m_size = 0;
+    QByteArray m_read;
 };
 
-class HistoryScanner {
-public:
-    static void scan(const QString& path, const Filters& filters, DayScan& out) {
-        try {
-            out.bytes = readWholeFile(path);
-        } catch (const FileError& e) {
-            out.problem = e.message();
-            return;
-        }
-        const gbk::Tables& t = gbk::tables();
-        const char* base = out.bytes.constData();
-        const qsizetype size = out.bytes.size();
-        LineCells cells;
-        qsizetype pos = 0;
-        while (pos < size) {
-            const void* lf = std::memchr(base + pos, '\n', static_cast<size_t>(size - pos));
-            const qsizetype lfAt = lf ? static_cast<const char*>(lf) - base : size;
-            qsizetype n = lfAt - pos;
-            if (n > 0 && base[pos + n - 1] == '\r')
-                --n;
-            const char* line = base + pos;
-            pos = lfAt + 1;
-            if (n == 0)
-                continue;
-            splitLine(t, line, n, cells);
-            if (!filters.matches(t, line, cells))
-                continue;
-            HistoryResult::Row row{};
-            const qsizetype offset = line - base;
-            if (n <= 0xFFFF && offset <= 0xFFFFFFFE) {
-                row.file = 0;
-                row.line = static_cast<uint32_t>(offset);
-                for (int i = 0; i < 5; ++i) {
-                    row.start[i] = static_cast<uint16_t>(cells.start[i + 1]);
-                    row.length[i] = static_cast<uint16_t>(cells.length[i + 1]);
-                }
-            } else {
-                QStringList decoded;
-                for (int i = 1; i < kStatsColumns; ++i)
-                    decoded.append(gbk::decode(line + cells.start[i], cells.length[i]));
-                row.file = HistoryResult::kDecoded;
-                row.line = static_cast<uint32_t>(out.decoded.size());
-                out.decoded.push_back(decoded);
-            }
-            out.rows.push_back(row);
-        }
+namespace {
+
+// Reads one day file and keeps the lines that pass the filters; problem says why a file that
+// exists could not be read.
+void scanDay(const QString& path, const Filters& filters, HistoryResult::Day& out,
+             QString& problem) {
+    try {
+        out.file = DayFileBytes::open(path);
+    } catch (const FileError& e) {
+        problem = e.message();
+        return;
     }
-};
+    if (out.file->size() > 0xFFFFFFFFLL) {
+        problem = path + QStringLiteral(": file too large");
+        out.file.reset();
+        return;
+    }
+    const gbk::Tables& t = gbk::tables();
+    const char* base = out.file->data();
+    const qsizetype size = out.file->size();
+    out.lines.reserve(static_cast<size_t>(size / 80));
+    LineCells cells;
+    qsizetype pos = 0;
+    while (pos < size) {
+        const void* lf = std::memchr(base + pos, '\n', static_cast<size_t>(size - pos));
+        const qsizetype lfAt = lf ? static_cast<const char*>(lf) - base : size;
+        qsizetype n = lfAt - pos;
+        if (n > 0 && base[pos + n - 1] == '\r')
+            --n;
+        const qsizetype start = pos;
+        pos = lfAt + 1;
+        if (n == 0)
+            continue;
+        splitLine(t, base + start, n, cells);
+        if (filters.matches(t, base + start, cells))
+            out.lines.emplace_back(static_cast<uint32_t>(start), static_cast<uint32_t>(n));
+    }
+    if (out.lines.empty())
+        out.file.reset();
+}
+
+}  // namespace
 
 HistoryResult RunHistoryQuery(const QString& stationDir, const StatsQuery& query, int threads) {
     HistoryResult result;
@@ -399,14 +474,15 @@ HistoryResult RunHistoryQuery(const QString& stationDir, const StatsQuery& query
 
     const Filters filters(query);
     gbk::tables();  // built once before the workers start
-    std::vector<DayScan> scans(static_cast<size_t>(paths.size()));
+    std::vector<HistoryResult::Day> days(static_cast<size_t>(paths.size()));
+    QStringList problems(paths.size());
     if (threads <= 0)
         threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     threads = std::min(threads, static_cast<int>(paths.size()));
     std::atomic<int> next{0};
     auto work = [&] {
         for (int i = next++; i < paths.size(); i = next++)
-            HistoryScanner::scan(paths[i], filters, scans[static_cast<size_t>(i)]);
+            scanDay(paths[i], filters, days[static_cast<size_t>(i)], problems[i]);
     };
     std::vector<std::thread> workers;
     for (int i = 1; i < threads; ++i)
@@ -415,28 +491,14 @@ HistoryResult RunHistoryQuery(const QString& stationDir, const StatsQuery& query
     for (auto& w : workers)
         w.join();
 
-    size_t total = 0;
-    for (const DayScan& s : scans)
-        total += s.rows.size();
-    result.m_rows.reserve(total);
-    for (int i = 0; i < paths.size(); ++i) {
-        DayScan& s = scans[static_cast<size_t>(i)];
-        if (!s.problem.isEmpty())
-            result.problems.append(s.problem);
-        if (s.rows.empty())
+    for (size_t i = 0; i < days.size(); ++i) {
+        if (!problems[static_cast<qsizetype>(i)].isEmpty())
+            result.problems.append(problems[static_cast<qsizetype>(i)]);
+        if (days[i].lines.empty())
             continue;
-        const auto fileIndex = static_cast<uint32_t>(result.m_files.size());
-        const auto decodedBase = static_cast<uint32_t>(result.m_decoded.size());
-        result.m_files.push_back(std::move(s.bytes));
-        for (HistoryResult::Row row : s.rows) {
-            if (row.file == HistoryResult::kDecoded)
-                row.line += decodedBase;
-            else
-                row.file = fileIndex;
-            result.m_rows.push_back(row);
-        }
-        for (QStringList& d : s.decoded)
-            result.m_decoded.push_back(std::move(d));
+        result.m_firstRow.push_back(result.m_rows);
+        result.m_rows += static_cast<int>(days[i].lines.size());
+        result.m_days.push_back(std::move(days[i]));
     }
     return result;
 }
@@ -446,11 +508,14 @@ QString HistoryResult::cell(int col, int row) const {
         return QString();
     if (col == kStatsColNumber)
         return QStringLiteral("%1").arg(row + 1, 4);
-    const Row& r = m_rows[static_cast<size_t>(row)];
-    if (r.file == kDecoded)
-        return m_decoded[r.line].value(col - 1);
-    const char* line = m_files[r.file].constData() + r.line;
-    return gbk::decode(line + r.start[col - 1], r.length[col - 1]);
+    const size_t d = static_cast<size_t>(
+        std::upper_bound(m_firstRow.begin(), m_firstRow.end(), row) - m_firstRow.begin() - 1);
+    const Day& day = m_days[d];
+    const auto& [offset, length] = day.lines[static_cast<size_t>(row - m_firstRow[d])];
+    const char* line = day.file->data() + offset;
+    LineCells cells;
+    splitLine(gbk::tables(), line, length, cells);
+    return gbk::decode(line + cells.start[col], cells.length[col]);
 }
 
 QStringList HistoryResult::row(int r) const {

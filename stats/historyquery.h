@@ -21,6 +21,8 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace kavro {
@@ -78,8 +80,8 @@ QList<QDate> QueryDays(const QDate& from, const QDate& to);
 // The rows of a query. Cheap to move; rows are decoded on access.
 class HistoryResult {
 public:
-    int rowCount() const { return static_cast<int>(m_rows.size()); }
-    bool isEmpty() const { return m_rows.empty(); }
+    int rowCount() const { return m_rows; }
+    bool isEmpty() const { return m_rows == 0; }
     // Column 0 is the row's number in the result (from 1, "%4d"); outside the result: empty.
     QString cell(int col, int row) const;
     QStringList row(int r) const;
@@ -90,20 +92,18 @@ public:
     QStringList problems;
     int daysRead = 0;
 
-    // The compact form of a row (the scanner fills it).
-    struct Row {
-        uint32_t file;       // index in m_files, or kDecoded: m_decoded[line]
-        uint32_t line;       // offset of the line in the file
-        uint16_t start[5];   // channel, item, date, time, action: from the line's start
-        uint16_t length[5];
+    // The matching lines of one day file: its bytes and each line's offset and length. A row
+    // is split again when it is read, which costs less than keeping its cells.
+    struct Day {
+        std::shared_ptr<const class DayFileBytes> file;
+        std::vector<std::pair<uint32_t, uint32_t>> lines;
     };
-    static constexpr uint32_t kDecoded = 0xFFFFFFFFu;
 
 private:
     friend HistoryResult RunHistoryQuery(const QString&, const StatsQuery&, int);
-    std::vector<QByteArray> m_files;
-    std::vector<Row> m_rows;
-    std::vector<QStringList> m_decoded;  // rows too long for the compact form
+    std::vector<Day> m_days;
+    std::vector<int> m_firstRow;  // the result row of each day's first line
+    int m_rows = 0;
 };
 
 // Runs the query over the station's history. threads <= 0: as many as the machine has (at most

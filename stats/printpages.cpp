@@ -124,7 +124,9 @@ QStringList PrintPages::drawListPage(QPainter& painter, const QRect& page, int n
     const int pages = pageCount();
     n = std::clamp(n, 1, pages);
     const bool grid = m_layout.printGrid;
-    auto band = [&](int i, int top, int bottom) { return QRect(x[i], top, x[i + 1] - x[i], bottom - top); };
+    auto band = [&](int i, int top, int bottom) {
+        return QRect(x[i], top, x[i + 1] - x[i], bottom - top);
+    };
 
     QFont font = painter.font();
     QFont titleFont = font;
@@ -150,7 +152,8 @@ QStringList PrintPages::drawListPage(QPainter& painter, const QRect& page, int n
         }
         for (int i = 0; i < cols.size(); ++i) {
             const QString text = m_table.cell(cols[i], record);
-            rec.text(text, m_layout.alignments.value(cols[i], 0), grid, band(i, y(r + 2), y(r + 3)));
+            rec.text(text, m_layout.alignments.value(cols[i], 0), grid,
+                     band(i, y(r + 2), y(r + 3)));
             if (m_layout.sumColumns.value(cols[i], false))
                 pageSum[i] += StrToFloatDef(text, 0);
         }
@@ -169,8 +172,9 @@ QStringList PrintPages::drawListPage(QPainter& painter, const QRect& page, int n
     if (last) {
         for (int i = 0; i < cols.size(); ++i) {
             const bool sum = m_layout.sumColumns.value(cols[i], false);
-            rec.text(sum ? QStringLiteral("共记:") + money(columnTotal(cols[i])) : QStringLiteral(" "),
-                     m_layout.alignments.value(cols[i], 0), grid, band(i, y(k), y(k + 1)));
+            rec.text(
+                sum ? QStringLiteral("共记:") + money(columnTotal(cols[i])) : QStringLiteral(" "),
+                m_layout.alignments.value(cols[i], 0), grid, band(i, y(k), y(k + 1)));
         }
         ++k;
     }
@@ -203,7 +207,9 @@ QStringList PrintPages::drawReport(QPainter& painter, const QRect& page) const {
     const QList<int> x = columnEdges(cols, x0, (1 - t) * W);
     const int xEnd = x.last();
     const bool grid = m_layout.printGrid;
-    auto band = [&](int i, int top, int bottom) { return QRect(x[i], top, x[i + 1] - x[i], bottom - top); };
+    auto band = [&](int i, int top, int bottom) {
+        return QRect(x[i], top, x[i + 1] - x[i], bottom - top);
+    };
 
     QFont font = painter.font();
     QFont titleFont = font;
@@ -237,10 +243,9 @@ void WriteListPdf(const QString& path, const GridTable& table, const PrintLayout
         writer.setTitle(layout.title);
         writer.setCreator(QStringLiteral("Tallyra"));
         writer.setResolution(150);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
-                                         layout.portrait ? QPageLayout::Portrait
-                                                         : QPageLayout::Landscape,
-                                         QMarginsF()));
+        writer.setPageLayout(QPageLayout(
+            QPageSize(QPageSize::A4),
+            layout.portrait ? QPageLayout::Portrait : QPageLayout::Landscape, QMarginsF()));
         QPainter painter;
         if (!painter.begin(&writer))
             throw FileError(path, QStringLiteral("cannot start the PDF"));

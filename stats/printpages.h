@@ -39,9 +39,9 @@ struct PrintLayout {
     bool printTitleGrid = false;  // frame the title
     bool portrait = false;
     QFont font;
-    QList<int> alignments;      // 0 left, 1 centre, 2 right
-    QList<bool> printColumns;   // printed in the list
-    QList<bool> sumColumns;     // totalled
+    QList<int> alignments;     // 0 left, 1 centre, 2 right
+    QList<bool> printColumns;  // printed in the list
+    QList<bool> sumColumns;    // totalled
 };
 
 // Every column printed, none totalled, alignments 0: the layout a fresh table starts with.

@@ -61,12 +61,13 @@ Report LoadReport(const QString& path) {
         report.table.setColWidth(
             c, std::max(0, intValue(ini, kTable, QStringLiteral("ColWidth-%1").arg(c),
                                     kReportDefaultColWidth)));
-        l.alignments.append(std::clamp(intValue(ini, kAlign, QStringLiteral("Col-%1").arg(c), 0), 0, 2));
+        l.alignments.append(
+            std::clamp(intValue(ini, kAlign, QStringLiteral("Col-%1").arg(c), 0), 0, 2));
         l.printColumns.append(IsYes(ini.value(kTable, QStringLiteral("PrintCol-%1").arg(c))));
         l.sumColumns.append(IsYes(ini.value(kTable, QStringLiteral("TJCol-%1").arg(c))));
     }
-    l.rowsPerPage = ClampRowsPerPage(
-        intValue(ini, kTable, QStringLiteral("RowsPerPage"), kDefaultRowsPerPage));
+    l.rowsPerPage =
+        ClampRowsPerPage(intValue(ini, kTable, QStringLiteral("RowsPerPage"), kDefaultRowsPerPage));
     l.marginPercent = ClampMarginPercent(
         intValue(ini, kTable, QStringLiteral("PrintLap"), kDefaultMarginPercent));
     l.printGrid = IsYes(ini.value(kTable, QStringLiteral("chkPrintGrid")));

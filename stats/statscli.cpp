@@ -41,7 +41,8 @@ QString StatsUsage() {
         "              [--file OP TEXT] [--action TEXT] [--time-from HH:MM:SS]\n"
         "              [--time-to HH:MM:SS] [--export FILE]\n"
         "  OP: = > >= < <= <> 包含\n"
-        "  --action: 全部 开始播出 停止播出 暂停播出 恢复播出 播出完毕 报时 开启 关闭 (or any word)\n"
+        "  --action: 全部 开始播出 停止播出 暂停播出 恢复播出 播出完毕 报时 开启 关闭 (or any "
+        "word)\n"
         "  --export: .csv (UTF-8), .xlsx or .pdf, by the extension\n"
         "  Without arguments the program opens its window.\n"
         "  Exit codes: 0 done, 1 export failed, 2 bad arguments.\n");
@@ -121,7 +122,8 @@ bool ParseStatsCommand(const QStringList& args, StatsCommand* command, QString* 
                 return false;
             c.exportPaths.append(args[++i]);
             if (ExportFormatOf(args[i]) == ExportFormat::Unknown) {
-                *error = QStringLiteral("--export: use a .csv, .xlsx or .pdf file: %1").arg(args[i]);
+                *error =
+                    QStringLiteral("--export: use a .csv, .xlsx or .pdf file: %1").arg(args[i]);
                 return false;
             }
         } else {

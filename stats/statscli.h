@@ -7,8 +7,9 @@
 //           [--export FILE]
 //
 // OP is one of = > >= < <= <> 包含. The last line printed is the query's outcome; with --export
-// the result goes to FILE (.csv, .xlsx or .pdf; repeat --export for several files), else its rows are printed tab-separated.
-// Exit codes: 0 done (also when nothing matched), 1 the export failed, 2 bad arguments.
+// the result goes to FILE (.csv, .xlsx or .pdf; repeat --export for several files), else its rows
+// are printed tab-separated. Exit codes: 0 done (also when nothing matched), 1 the export failed, 2
+// bad arguments.
 
 #include "stats/historyquery.h"
 

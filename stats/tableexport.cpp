@@ -46,7 +46,7 @@ QString cutToChars(const QString& text, int limit, bool* cut) {
 void check(lxw_error error, const QString& path, const char* what) {
     if (error != LXW_NO_ERROR)
         throw FileError(path, QStringLiteral("%1: %2").arg(QString::fromLatin1(what),
-                                                             QString::fromUtf8(lxw_strerror(error))));
+                                                           QString::fromUtf8(lxw_strerror(error))));
 }
 
 }  // namespace
@@ -92,10 +92,12 @@ void WriteXlsx(const QString& path, const GridTable& table, const QString& sheet
         if (sheets > 1 && warnings)
             warnings->append(QStringLiteral("记录超过一张表格的行数，分为%1张表格").arg(sheets));
         for (int s = 0; s < sheets; ++s) {
-            const QByteArray name = (s == 0 ? base : base + QStringLiteral("-%1").arg(s + 1)).toUtf8();
+            const QByteArray name =
+                (s == 0 ? base : base + QStringLiteral("-%1").arg(s + 1)).toUtf8();
             lxw_worksheet* sheet = workbook_add_worksheet(book, name.constData());
             if (!sheet)
-                throw FileError(path, QStringLiteral("cannot add the sheet ") + QString::fromUtf8(name));
+                throw FileError(path,
+                                QStringLiteral("cannot add the sheet ") + QString::fromUtf8(name));
             for (int c = 0; c < table.colCount(); ++c) {
                 const double width = std::clamp(table.colWidth(c) / 7.0, 2.0, 255.0);
                 check(worksheet_set_column(sheet, static_cast<lxw_col_t>(c),
@@ -107,7 +109,8 @@ void WriteXlsx(const QString& path, const GridTable& table, const QString& sheet
             auto writeRow = [&](int sourceRow, lxw_row_t target) {
                 for (int c = 0; c < table.colCount(); ++c) {
                     bool cut = false;
-                    const QString text = cutToChars(table.cell(c, sourceRow), kXlsxMaxCellChars, &cut);
+                    const QString text =
+                        cutToChars(table.cell(c, sourceRow), kXlsxMaxCellChars, &cut);
                     if (cut && warnings)
                         warnings->append(QStringLiteral("第%1行第%2列的内容超过%3个字符，已截断")
                                              .arg(sourceRow)
@@ -156,17 +159,17 @@ ExportFormat ExportFormatOf(const QString& path) {
 void ExportTable(const QString& path, const GridTable& table, const PrintLayout& layout,
                  const QDateTime& stamp, QStringList* warnings) {
     switch (ExportFormatOf(path)) {
-    case ExportFormat::Csv:
-        WriteCsv(path, table);
-        return;
-    case ExportFormat::Xlsx:
-        WriteXlsx(path, table, layout.title, warnings);
-        return;
-    case ExportFormat::Pdf:
-        WriteListPdf(path, table, layout, stamp);
-        return;
-    case ExportFormat::Unknown:
-        break;
+        case ExportFormat::Csv:
+            WriteCsv(path, table);
+            return;
+        case ExportFormat::Xlsx:
+            WriteXlsx(path, table, layout.title, warnings);
+            return;
+        case ExportFormat::Pdf:
+            WriteListPdf(path, table, layout, stamp);
+            return;
+        case ExportFormat::Unknown:
+            break;
     }
     throw FileError(path, QStringLiteral("unknown export format (use .csv, .xlsx or .pdf)"));
 }

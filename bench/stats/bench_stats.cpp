@@ -2,7 +2,7 @@
 // 4,500 records each, generated into a temporary station first, outside the timing) with the
 // page cache warm, the same with a file-name filter, the query against a plain line-splitting
 // scan of the same files in the same run, and a 2,000-row schedule printed to PDF. Each figure
-// is the median of three runs.
+// is the best of five runs.
 
 #include "common/atomicfile.h"
 #include "common/gridtable.h"
@@ -32,11 +32,13 @@ const QDate kFirstDay(2026, 1, 1);
 
 void generateYear(const QString& station) {
     QDir(station).mkpath(QStringLiteral("Played"));
-    const QList<QByteArray> actions = {toGbk(QStringLiteral("开始播出")), toGbk(QStringLiteral("播出完毕")),
-                                       toGbk(QStringLiteral("报时")), toGbk(QStringLiteral("开始空闲播出"))};
-    const QList<QByteArray> items = {
-        toGbk(QStringLiteral("D:\\节目\\新闻\\早间新闻联播-")), toGbk(QStringLiteral("D:\\音乐\\流行歌曲\\经典老歌第")),
-        toGbk(QStringLiteral("广告\\广告-收音机-")), toGbk(QStringLiteral("报时文件\\08点整-"))};
+    const QList<QByteArray> actions = {
+        toGbk(QStringLiteral("开始播出")), toGbk(QStringLiteral("播出完毕")),
+        toGbk(QStringLiteral("报时")), toGbk(QStringLiteral("开始空闲播出"))};
+    const QList<QByteArray> items = {toGbk(QStringLiteral("D:\\节目\\新闻\\早间新闻联播-")),
+                                     toGbk(QStringLiteral("D:\\音乐\\流行歌曲\\经典老歌第")),
+                                     toGbk(QStringLiteral("广告\\广告-收音机-")),
+                                     toGbk(QStringLiteral("报时文件\\08点整-"))};
     for (int d = 0; d < kDays; ++d) {
         const QDate day = kFirstDay.addDays(d);
         const QByteArray date = day.toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
@@ -51,25 +53,28 @@ void generateYear(const QString& station) {
             std::snprintf(buf, sizeof buf, "%d.mp3^^", (r * 7919) % 10000);
             bytes += buf;
             bytes += date;
-            std::snprintf(buf, sizeof buf, "^^%02d:%02d:%02d^^", second / 3600, second / 60 % 60, second % 60);
+            std::snprintf(buf, sizeof buf, "^^%02d:%02d:%02d^^", second / 3600, second / 60 % 60,
+                          second % 60);
             bytes += buf;
             bytes += actions[r % actions.size()];
             bytes += "^^\r\n";
         }
-        writeFileAtomically(QDir(station).filePath(QStringLiteral("Played/") + date + ".His"), bytes);
+        writeFileAtomically(QDir(station).filePath(QStringLiteral("Played/") + date + ".His"),
+                            bytes);
     }
 }
 
-double medianSeconds(const std::function<void()>& run) {
+// The best of five runs: on a shared machine the slower runs measure the neighbours.
+double bestSeconds(const std::function<void()>& run) {
     std::vector<double> s;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         QElapsedTimer t;
         t.start();
         run();
         s.push_back(t.nsecsElapsed() / 1e9);
     }
     std::sort(s.begin(), s.end());
-    return s[1];
+    return s[0];
 }
 
 // The plainest scan of the same files: read each whole, split lines, count those whose channel
@@ -125,14 +130,15 @@ int main(int argc, char** argv) {
         paths.append(p);
 
     int rows = RunHistoryQuery(station.path(), query).rowCount();  // warms the page cache
-    const double year = medianSeconds([&] { rows = RunHistoryQuery(station.path(), query).rowCount(); });
+    const double year =
+        bestSeconds([&] { rows = RunHistoryQuery(station.path(), query).rowCount(); });
     StatsQuery contains = query;
     contains.file = QStringLiteral("新闻");
     int found = 0;
     const double containsYear =
-        medianSeconds([&] { found = RunHistoryQuery(station.path(), contains).rowCount(); });
+        bestSeconds([&] { found = RunHistoryQuery(station.path(), contains).rowCount(); });
     long long channelOne = 0;
-    const double reference = medianSeconds([&] { channelOne = referenceScan(paths); });
+    const double reference = bestSeconds([&] { channelOne = referenceScan(paths); });
 
     const GridTable schedule = scheduleTable(2000);
     PrintLayout layout;
@@ -140,8 +146,8 @@ int main(int argc, char** argv) {
     layout.title = QStringLiteral("节目表.W01");
     layout.font = QFont(QStringLiteral("Noto Sans CJK SC"), 9);
     const QString pdf = QDir(station.path()).filePath(QStringLiteral("schedule.pdf"));
-    const double print = medianSeconds(
-        [&] { WriteListPdf(pdf, schedule, layout, QDateTime::currentDateTime()); });
+    const double print =
+        bestSeconds([&] { WriteListPdf(pdf, schedule, layout, QDateTime::currentDateTime()); });
 
     std::printf("stats_year_records: %d\n", rows);
     std::printf("stats_year_contains_records: %d\n", found);

@@ -1,8 +1,8 @@
 // The statistics query over the play history: filters, day ranges, day files in any case and
 // damaged files.
 
-#include "historyfixtures.h"
 #include "common/gridtable.h"
+#include "historyfixtures.h"
 #include "stats/historyquery.h"
 
 #include <QTest>
@@ -47,47 +47,93 @@ private slots:
 
         const QString all = kAllActions;
         QTest::newRow("no filter keeps every well-formed row")
-            << "包含" << "" << "包含" << "" << all << "00:00:00" << "23:59:59"
+            << "包含"
+            << ""
+            << "包含"
+            << "" << all << "00:00:00"
+            << "23:59:59"
             << QStringList{"D:\\音乐\\早间新闻.mp3", "b.wav", "丂.mp3", "night.mp3", "c.wav"};
         QTest::newRow("channel = 1 is the cell 1 only")
-            << "=" << "1" << "包含" << "" << all << "00:00:00" << "23:59:59"
-            << QStringList{"D:\\音乐\\早间新闻.mp3", "丂.mp3"};
+            << "="
+            << "1"
+            << "包含"
+            << "" << all << "00:00:00"
+            << "23:59:59" << QStringList{"D:\\音乐\\早间新闻.mp3", "丂.mp3"};
         QTest::newRow("channel > 1 compares text, so 10 is not above 2 but 2 is above 1")
-            << ">" << "1" << "包含" << "" << all << "00:00:00" << "23:59:59"
-            << QStringList{"b.wav", "night.mp3", "c.wav"};
-        QTest::newRow("channel <> 1") << "<>" << "1" << "包含" << "" << all << "00:00:00"
-                                      << "23:59:59"
-                                      << QStringList{"b.wav", "night.mp3", "c.wav"};
-        QTest::newRow("channel >= 2 as text") << ">=" << "2" << "包含" << "" << all << "00:00:00"
-                                              << "23:59:59"
-                                              << QStringList{"b.wav", "c.wav"};
+            << ">"
+            << "1"
+            << "包含"
+            << "" << all << "00:00:00"
+            << "23:59:59" << QStringList{"b.wav", "night.mp3", "c.wav"};
+        QTest::newRow("channel <> 1") << "<>"
+                                      << "1"
+                                      << "包含"
+                                      << "" << all << "00:00:00"
+                                      << "23:59:59" << QStringList{"b.wav", "night.mp3", "c.wav"};
+        QTest::newRow("channel >= 2 as text") << ">="
+                                              << "2"
+                                              << "包含"
+                                              << "" << all << "00:00:00"
+                                              << "23:59:59" << QStringList{"b.wav", "c.wav"};
         QTest::newRow("contains on the file name, Chinese")
-            << "包含" << "" << "包含" << "新闻" << all << "00:00:00" << "23:59:59"
-            << QStringList{"D:\\音乐\\早间新闻.mp3"};
+            << "包含"
+            << ""
+            << "包含"
+            << "新闻" << all << "00:00:00"
+            << "23:59:59" << QStringList{"D:\\音乐\\早间新闻.mp3"};
         QTest::newRow("contains never matches half of a GBK character")
-            << "包含" << "" << "包含" << "@" << all << "00:00:00" << "23:59:59" << QStringList{};
-        QTest::newRow("file = whole name") << "包含" << "" << "=" << "b.wav" << all << "00:00:00"
-                                          << "23:59:59" << QStringList{"b.wav"};
+            << "包含"
+            << ""
+            << "包含"
+            << "@" << all << "00:00:00"
+            << "23:59:59" << QStringList{};
+        QTest::newRow("file = whole name") << "包含"
+                                           << ""
+                                           << "="
+                                           << "b.wav" << all << "00:00:00"
+                                           << "23:59:59" << QStringList{"b.wav"};
         QTest::newRow("file < as text")
-            << "包含" << "" << "<" << "c" << all << "00:00:00" << "23:59:59"
-            << QStringList{"D:\\音乐\\早间新闻.mp3", "b.wav"};
+            << "包含"
+            << ""
+            << "<"
+            << "c" << all << "00:00:00"
+            << "23:59:59" << QStringList{"D:\\音乐\\早间新闻.mp3", "b.wav"};
         QTest::newRow("file < compares characters, not GBK bytes")
-            << "包含" << "" << "<" << "一" << all << "00:00:00" << "23:59:59"
-            << QStringList{"D:\\音乐\\早间新闻.mp3", "b.wav", "night.mp3", "c.wav"};
-        QTest::newRow("action word") << "包含" << "" << "包含" << "" << kDone << "00:00:00"
+            << "包含"
+            << ""
+            << "<"
+            << "一" << all << "00:00:00"
+            << "23:59:59" << QStringList{"D:\\音乐\\早间新闻.mp3", "b.wav", "night.mp3", "c.wav"};
+        QTest::newRow("action word") << "包含"
+                                     << ""
+                                     << "包含"
+                                     << "" << kDone << "00:00:00"
                                      << "23:59:59" << QStringList{"b.wav", "c.wav"};
         QTest::newRow("time range keeps both ends")
-            << "包含" << "" << "包含" << "" << all << "07:00:01" << "08:00:00"
-            << QStringList{"D:\\音乐\\早间新闻.mp3", "b.wav", "丂.mp3"};
+            << "包含"
+            << ""
+            << "包含"
+            << "" << all << "07:00:01"
+            << "08:00:00" << QStringList{"D:\\音乐\\早间新闻.mp3", "b.wav", "丂.mp3"};
         QTest::newRow("time range one second inside both ends")
-            << "包含" << "" << "包含" << "" << all << "07:00:02" << "07:59:59"
-            << QStringList{"b.wav"};
+            << "包含"
+            << ""
+            << "包含"
+            << "" << all << "07:00:02"
+            << "07:59:59" << QStringList{"b.wav"};
         QTest::newRow("records after midnight carry 24:xx and need the range to say so")
-            << "包含" << "" << "包含" << "" << all << "00:00:00" << "99:59:59"
-            << QStringList{"D:\\音乐\\早间新闻.mp3", "b.wav", "丂.mp3", "night.mp3", "after.mp3",
-                           "c.wav"};
-        QTest::newRow("all filters together") << "=" << "2" << "包含" << ".wav" << kDone
-                                              << "07:00:00" << "07:30:00" << QStringList{"b.wav"};
+            << "包含"
+            << ""
+            << "包含"
+            << "" << all << "00:00:00"
+            << "99:59:59"
+            << QStringList{
+                   "D:\\音乐\\早间新闻.mp3", "b.wav", "丂.mp3", "night.mp3", "after.mp3", "c.wav"};
+        QTest::newRow("all filters together") << "="
+                                              << "2"
+                                              << "包含"
+                                              << ".wav" << kDone << "07:00:00"
+                                              << "07:30:00" << QStringList{"b.wav"};
     }
 
     void filters() {
@@ -142,14 +188,18 @@ private slots:
         QTest::addColumn<QStringList>("dates");  // the date cells of the result
 
         QTest::newRow("missing days inside the range are skipped")
-            << "2026-04-30" << "2026-05-04" << QStringList{"2026-05-01", "2026-05-03"};
+            << "2026-04-30"
+            << "2026-05-04" << QStringList{"2026-05-01", "2026-05-03"};
         QTest::newRow("reversed dates query the from day once")
-            << "2026-05-03" << "2026-05-01" << QStringList{"2026-05-03"};
+            << "2026-05-03"
+            << "2026-05-01" << QStringList{"2026-05-03"};
         QTest::newRow("reversed dates from a missing day find nothing")
-            << "2026-05-02" << "2026-04-01" << QStringList{};
-        QTest::newRow("one day") << "2026-05-01" << "2026-05-01" << QStringList{"2026-05-01"};
-        QTest::newRow("an invalid date reads nothing") << "2026-02-30" << "2026-05-04"
-                                                       << QStringList{};
+            << "2026-05-02"
+            << "2026-04-01" << QStringList{};
+        QTest::newRow("one day") << "2026-05-01"
+                                 << "2026-05-01" << QStringList{"2026-05-01"};
+        QTest::newRow("an invalid date reads nothing") << "2026-02-30"
+                                                       << "2026-05-04" << QStringList{};
     }
 
     void dayRanges() {
@@ -226,7 +276,8 @@ private slots:
         auto gbk = [](const char* utf8) { return toGbk(QString::fromUtf8(utf8)); };
         QTest::newRow("well-formed")
             << gbk("   3^^2^^D:\\音乐\\早间新闻.mp3^^2014-05-01^^07:00:01^^开始播出^^")
-            << QStringList{"   3", "2", "D:\\音乐\\早间新闻.mp3", "2014-05-01", "07:00:01", "开始播出"};
+            << QStringList{"   3",       "2",        "D:\\音乐\\早间新闻.mp3",
+                           "2014-05-01", "07:00:01", "开始播出"};
         QTest::newRow("^^ inside the item does not shift the cells")
             << gbk("   3^^2^^D:\\a^^b.mp3^^2014-05-01^^07:00:01^^开始播出^^")
             << QStringList{"   3", "2", "D:\\a^^b.mp3", "2014-05-01", "07:00:01", "开始播出"};
@@ -236,20 +287,21 @@ private slots:
         QTest::newRow("a GBK trail byte ^ in the item is no separator")
             << (gbk("   1^^1^^") + QByteArray("\x81\x5E.mp3^^2014-05-01^^07:00:01^^", 30) +
                 gbk("报时^^"))
-            << QStringList{"   1", "1", fromGbk(QByteArray("\x81\x5E.mp3")), "2014-05-01",
-                           "07:00:01", "报时"};
+            << QStringList{"   1",       "1",        fromGbk(QByteArray("\x81\x5E.mp3")),
+                           "2014-05-01", "07:00:01", "报时"};
         QTest::newRow("cut off inside the action")
             << gbk("   3^^2^^a.mp3^^2014-05-01^^07:00:01^^开始")
             << QStringList{"   3", "2", "a.mp3", "2014-05-01", "07:00:01", "开始"};
-        QTest::newRow("cut off inside the item") << gbk("   3^^2^^D:\\音")
-                                                 << QStringList{"   3", "2", "D:\\音", "", "", ""};
+        QTest::newRow("cut off inside the item")
+            << gbk("   3^^2^^D:\\音") << QStringList{"   3", "2", "D:\\音", "", "", ""};
         QTest::newRow("invalid GBK in the item")
             << QByteArray("   3^^2^^\xFF\x81 x^^2014-05-01^^07:00:01^^") + gbk("报时^^")
-            << QStringList{"   3", "2", QStringLiteral("\uFFFD\uFFFD x"), "2014-05-01", "07:00:01",
-                           "报时"};
+            << QStringList{"   3",       "2",        QStringLiteral("\uFFFD\uFFFD x"),
+                           "2014-05-01", "07:00:01", "报时"};
         QTest::newRow("a lone lead byte before the date separator")
             << QByteArray("   3^^2^^x\x81^^2014-05-01^^07:00:01^^") + gbk("报时^^")
-            << QStringList{"   3", "2", QStringLiteral("x\uFFFD"), "2014-05-01", "07:00:01", "报时"};
+            << QStringList{"   3",       "2",        QStringLiteral("x\uFFFD"),
+                           "2014-05-01", "07:00:01", "报时"};
     }
 
     void damagedLines() {

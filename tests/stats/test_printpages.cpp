@@ -1,11 +1,11 @@
 // The printed pages of a table: paging with subtotals, totals and footers, the statistics
 // report, column widths, zoom steps and report files.
 
+#include "common/fileerror.h"
 #include "common/gridtable.h"
 #include "common/inifile.h"
 #include "stats/printpages.h"
 #include "stats/reportfile.h"
-#include "common/fileerror.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -59,20 +59,44 @@ private slots:
 
         QTest::newRow("40 records: one page with subtotal, total and count")
             << 40 << 1 << 1
-            << QStringList{" ",          " ",          "小记:60.00", " ", " ", "共记:60.00",
-                           "本页记录:40条", "共有记录:40条", "2026-05-06 第1页，共1页"};
+            << QStringList{" ",
+                           " ",
+                           "小记:60.00",
+                           " ",
+                           " ",
+                           "共记:60.00",
+                           "本页记录:40条",
+                           "共有记录:40条",
+                           "2026-05-06 第1页，共1页"};
         QTest::newRow("41 records: the first page has no total")
             << 41 << 1 << 2
-            << QStringList{"40", "节目40", "1.5", " ", " ", "小记:60.00", "本页记录:40条",
-                           "2026-05-06 第1页，共2页"};
+            << QStringList{"40", "节目40",     "1.5",           " ",
+                           " ",  "小记:60.00", "本页记录:40条", "2026-05-06 第1页，共2页"};
         QTest::newRow("41 records: the second page holds one record, its subtotal and the total")
             << 41 << 2 << 2
-            << QStringList{"41", "节目41", "1.5", " ", " ", "小记:1.50", " ", " ", "共记:61.50",
-                           "本页记录:1条", "共有记录:41条", "2026-05-06 第2页，共2页"};
+            << QStringList{"41",
+                           "节目41",
+                           "1.5",
+                           " ",
+                           " ",
+                           "小记:1.50",
+                           " ",
+                           " ",
+                           "共记:61.50",
+                           "本页记录:1条",
+                           "共有记录:41条",
+                           "2026-05-06 第2页，共2页"};
         QTest::newRow("no records: one page with empty totals")
             << 0 << 1 << 1
-            << QStringList{" ", " ", "小记:0.00", " ", " ", "共记:0.00", "本页记录:0条",
-                           "共有记录:0条", "2026-05-06 第1页，共1页"};
+            << QStringList{" ",
+                           " ",
+                           "小记:0.00",
+                           " ",
+                           " ",
+                           "共记:0.00",
+                           "本页记录:0条",
+                           "共有记录:0条",
+                           "2026-05-06 第1页，共1页"};
     }
 
     void paging() {
@@ -137,8 +161,8 @@ private slots:
         QTest::addColumn<QList<int>>("widths");
         QTest::addColumn<QList<int>>("edges");
         QTest::newRow("by screen width") << QList<int>{10, 30, 60} << QList<int>{50, 60, 90, 150};
-        QTest::newRow("widths adding up to 0 share equally") << QList<int>{0, 0, 0}
-                                                             << QList<int>{50, 83, 116, 150};
+        QTest::newRow("widths adding up to 0 share equally")
+            << QList<int>{0, 0, 0} << QList<int>{50, 83, 116, 150};
         QTest::newRow("the report's default width 2 shares equally")
             << QList<int>{2, 2, 2} << QList<int>{50, 83, 116, 150};
     }

@@ -30,7 +30,8 @@ Run tallyra(const QStringList& args) {
     if (!p.waitForFinished(60000))
         return r;
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    r.out =
+        QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
 }
@@ -45,16 +46,18 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::newRow("no --to") << QStringList{"--from", "2026-05-01"};
         QTest::newRow("not a date") << QStringList{"--from", "2026-02-30", "--to", "2026-05-01"};
-        QTest::newRow("date without dashes") << QStringList{"--from", "20260501", "--to", "2026-05-01"};
+        QTest::newRow("date without dashes")
+            << QStringList{"--from", "20260501", "--to", "2026-05-01"};
         QTest::newRow("unknown operator")
             << QStringList{"--from", "2026-05-01", "--to", "2026-05-01", "--channel", "==", "1"};
         QTest::newRow("operator without value")
             << QStringList{"--from", "2026-05-01", "--to", "2026-05-01", "--file", "包含"};
-        QTest::newRow("bad time") << QStringList{"--from", "2026-05-01", "--to", "2026-05-01",
-                                                 "--time-from", "7:00"};
+        QTest::newRow("bad time") << QStringList{"--from",     "2026-05-01",  "--to",
+                                                 "2026-05-01", "--time-from", "7:00"};
         QTest::newRow("unknown export format")
             << QStringList{"--from", "2026-05-01", "--to", "2026-05-01", "--export", "a.xls"};
-        QTest::newRow("unknown argument") << QStringList{"--from", "2026-05-01", "--to", "2026-05-01", "-x"};
+        QTest::newRow("unknown argument")
+            << QStringList{"--from", "2026-05-01", "--to", "2026-05-01", "-x"};
     }
     void badArguments() {
         QFETCH(QStringList, args);
@@ -69,11 +72,12 @@ private slots:
     void parsesEveryOption() {
         StatsCommand c;
         QString error;
-        QVERIFY2(ParseStatsCommand({"--home", "/s", "--from", "2026-05-01", "--to", "2026-05-31",
-                                    "--channel", ">=", "2", "--file", "包含", " 新闻 ", "--action",
-                                    "报时", "--time-from", "06:00:00", "--time-to", "24:30:00",
-                                    "--export", "a.pdf", "--export", "b.xlsx"},
-                                   &c, &error),
+        QVERIFY2(ParseStatsCommand(
+                     {"--home",    "/s",    "--from",      "2026-05-01", "--to",      "2026-05-31",
+                      "--channel", ">=",    "2",           "--file",     "包含",      " 新闻 ",
+                      "--action",  "报时",  "--time-from", "06:00:00",   "--time-to", "24:30:00",
+                      "--export",  "a.pdf", "--export",    "b.xlsx"},
+                     &c, &error),
                  qPrintable(error));
         QCOMPARE(c.home, QStringLiteral("/s"));
         QCOMPARE(c.query.from, QDate(2026, 5, 1));
@@ -90,13 +94,15 @@ private slots:
 
     void runsTheQuery() {
         HistoryStation st;
-        st.writeDay(QStringLiteral("2026-05-01"),
-                    {{"1", "早间新闻.mp3", "07:00:00", "开始播出"}, {"2", "b.mp3", "07:00:01", "开始播出"}},
-                    QStringLiteral(".his"));
+        st.writeDay(
+            QStringLiteral("2026-05-01"),
+            {{"1", "早间新闻.mp3", "07:00:00", "开始播出"}, {"2", "b.mp3", "07:00:01", "开始播出"}},
+            QStringLiteral(".his"));
         Run r = tallyra({"--home", st.path(), "--from", "2026-05-01", "--to", "2026-05-01",
                          "--channel", "=", "1"});
         QCOMPARE(r.exitCode, kExitOk);
-        QCOMPARE(r.out.value(0), QStringLiteral("   1\t1\t早间新闻.mp3\t2026-05-01\t07:00:00\t开始播出"));
+        QCOMPARE(r.out.value(0),
+                 QStringLiteral("   1\t1\t早间新闻.mp3\t2026-05-01\t07:00:00\t开始播出"));
         QCOMPARE(r.out.last(), QStringLiteral("统计完毕！共有记录[1]条"));
 
         r = tallyra({"--home", st.path(), "--from", "2026-05-02", "--to", "2026-05-09"});

@@ -20,7 +20,8 @@ namespace {
 // The texts of the shared strings table, in order (unzip reads the workbook's part).
 QStringList sharedStrings(const QString& xlsx) {
     QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/sharedStrings.xml")});
+    unzip.start(QStringLiteral("unzip"),
+                {QStringLiteral("-p"), xlsx, QStringLiteral("xl/sharedStrings.xml")});
     if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0)
         return {QStringLiteral("unzip failed")};
     const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
@@ -42,7 +43,8 @@ int pdfPages(const QString& path) {
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     const QString bytes = QString::fromLatin1(f.readAll());
-    return static_cast<int>(bytes.count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"))));
+    return static_cast<int>(
+        bytes.count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"))));
 }
 
 GridTable sample(int records) {
@@ -70,8 +72,8 @@ private slots:
         WriteXlsx(path, t, QStringLiteral("统计"), &warnings);
         QVERIFY(warnings.isEmpty());
         QCOMPARE(sharedStrings(path),
-                 (QStringList{"编号", "文件名", "说明", "001", "D:\\音乐\\歌1.mp3", "a,\"b\"", "002",
-                              "'引号", "1.50"}));
+                 (QStringList{"编号", "文件名", "说明", "001", "D:\\音乐\\歌1.mp3", "a,\"b\"",
+                              "002", "'引号", "1.50"}));
         QVERIFY(!QFile::exists(path + QStringLiteral(".part")));
     }
 
@@ -91,7 +93,8 @@ private slots:
     void xlsxFailureLeavesNoFile() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("missing/a.xlsx"));
-        QVERIFY_THROWS_EXCEPTION(FileError, WriteXlsx(path, sample(1), QStringLiteral("x"), nullptr));
+        QVERIFY_THROWS_EXCEPTION(FileError,
+                                 WriteXlsx(path, sample(1), QStringLiteral("x"), nullptr));
         QVERIFY(!QFile::exists(path));
         QVERIFY(!QFile::exists(path + QStringLiteral(".part")));
     }
@@ -99,13 +102,15 @@ private slots:
     void csvBytes() {
         GridTable t = sample(1);
         t.setCell(2, 1, QStringLiteral("两行\n文本"));
-        QCOMPARE(CsvBytes(t), QByteArray("\xEF\xBB\xBF") +
-                                  QStringLiteral("编号,文件名,说明\r\n001,D:\\音乐\\歌1.mp3,\"两行\n文本\"\r\n")
-                                      .toUtf8());
+        QCOMPARE(CsvBytes(t),
+                 QByteArray("\xEF\xBB\xBF") +
+                     QStringLiteral("编号,文件名,说明\r\n001,D:\\音乐\\歌1.mp3,\"两行\n文本\"\r\n")
+                         .toUtf8());
         // The empty table's placeholder row is no record.
         GridTable empty(2, 2);
         empty.setRow(0, {QStringLiteral("a"), QStringLiteral("b")});
-        QCOMPARE(CsvBytes(empty), QByteArray("\xEF\xBB\xBF" "a,b\r\n"));
+        QCOMPARE(CsvBytes(empty), QByteArray("\xEF\xBB\xBF"
+                                             "a,b\r\n"));
     }
 
     void pdfPageCount_data() {
@@ -133,8 +138,8 @@ private slots:
         QCOMPARE(ExportFormatOf(QStringLiteral("b.xls")), ExportFormat::Unknown);
         QTemporaryDir dir;
         PrintLayout layout;
-        QVERIFY_THROWS_EXCEPTION(FileError, ExportTable(dir.filePath(QStringLiteral("a.xls")), sample(1),
-                                                        layout, QDateTime(), nullptr));
+        QVERIFY_THROWS_EXCEPTION(FileError, ExportTable(dir.filePath(QStringLiteral("a.xls")),
+                                                        sample(1), layout, QDateTime(), nullptr));
     }
 };
 
