@@ -233,8 +233,10 @@ QStringList PrintPages::drawReport(QPainter& painter, const QRect& page) const {
     return rec.texts;
 }
 
-void WriteListPdf(const QString& path, const GridTable& table, const PrintLayout& layout,
-                  const QDateTime& stamp) {
+namespace {
+
+void writePdf(const QString& path, const GridTable& table, const PrintLayout& layout,
+              const QDateTime& stamp, bool report) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw FileError(path, file.errorString());
@@ -256,16 +258,32 @@ void WriteListPdf(const QString& path, const GridTable& table, const PrintLayout
         painter.setFont(font);
         const PrintPages pages(table, layout, stamp);
         const QRect rect(0, 0, writer.width(), writer.height());
-        for (int n = 1; n <= pages.pageCount(); ++n) {
-            if (n > 1 && !writer.newPage())
-                throw FileError(path, QStringLiteral("cannot add a page"));
-            pages.drawListPage(painter, rect, n);
+        if (report) {
+            pages.drawReport(painter, rect);
+        } else {
+            for (int n = 1; n <= pages.pageCount(); ++n) {
+                if (n > 1 && !writer.newPage())
+                    throw FileError(path, QStringLiteral("cannot add a page"));
+                pages.drawListPage(painter, rect, n);
+            }
         }
         if (!painter.end())
             throw FileError(path, QStringLiteral("cannot finish the PDF"));
     }
     if (!file.commit())
         throw FileError(path, file.errorString());
+}
+
+}  // namespace
+
+void WriteListPdf(const QString& path, const GridTable& table, const PrintLayout& layout,
+                  const QDateTime& stamp) {
+    writePdf(path, table, layout, stamp, false);
+}
+
+void WriteReportPdf(const QString& path, const GridTable& table, const PrintLayout& layout,
+                    const QDateTime& stamp) {
+    writePdf(path, table, layout, stamp, true);
 }
 
 }  // namespace kavro

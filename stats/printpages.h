@@ -89,5 +89,8 @@ private:
 // Writes every list page to a PDF file (replaced atomically); throws FileError.
 void WriteListPdf(const QString& path, const GridTable& table, const PrintLayout& layout,
                   const QDateTime& stamp);
+// The statistics report page as a one-page PDF file; throws FileError.
+void WriteReportPdf(const QString& path, const GridTable& table, const PrintLayout& layout,
+                    const QDateTime& stamp);
 
 }  // namespace kavro
