@@ -347,8 +347,10 @@ struct Filters {
             file = CellFilter(q.fileOp, q.file.trimmed());
         if (q.action != kAllActions)
             action = CellFilter(CompareOp::Equal, q.action);
-        timeFrom = CellFilter(CompareOp::GreaterEqual, q.timeFrom);
-        timeTo = CellFilter(CompareOp::LessEqual, q.timeTo);
+        if (!q.timeFrom.isEmpty())
+            timeFrom = CellFilter(CompareOp::GreaterEqual, q.timeFrom);
+        if (!q.timeTo.isEmpty())
+            timeTo = CellFilter(CompareOp::LessEqual, q.timeTo);
         const QByteArray from = q.timeFrom.toLatin1();
         const QByteArray to = q.timeTo.toLatin1();
         timeKeys = q.timeFrom.size() == 8 && q.timeTo.size() == 8 &&

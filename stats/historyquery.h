@@ -61,7 +61,7 @@ struct StatsQuery {
     CompareOp fileOp = CompareOp::Contains;
     QString file;  // trimmed; empty: no file-name filter
     QString action = kAllActions;
-    QString timeFrom = QStringLiteral("00:00:00");  // both ends kept
+    QString timeFrom = QStringLiteral("00:00:00");  // both ends kept; empty: no bound
     QString timeTo = QStringLiteral("23:59:59");
 };
 

@@ -1,10 +1,9 @@
 #include "common/stationpaths.h"
 #include "stats/statscli.h"
+#include "stats/windows/tfrmtallyra.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTextStream>
-
-#include <cstdio>
 
 using namespace kavro;
 
@@ -29,6 +28,14 @@ int main(int argc, char** argv) {
         command.home = StationFolderForApp(command.home);
         return RunStatsCommand(command, out, err);
     }
-    err << "Tallyra: the window is not built yet; see --help for the command line\n";
-    return kExitFailed;
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("播出统计"));
+    const QString station = StationFolderForApp(QString());
+    LoginSession session;
+    TFrmTallyra window(station, session,
+                       DefaultSettingsPath(station, QCoreApplication::applicationFilePath()));
+    if (!window.login())
+        return 0;
+    window.show();
+    return app.exec();
 }

@@ -38,7 +38,8 @@ TFrmEditTable::TFrmEditTable(const GridTable& table, QWidget* parent)
     auto* tools = new QHBoxLayout;
     root->addLayout(tools);
 
-    auto button = [this](QLayout* layout, const char* name, const QString& text, void (TFrmEditTable::*slot)()) {
+    auto button = [this](QLayout* layout, const char* name, const QString& text,
+                         void (TFrmEditTable::*slot)()) {
         auto* b = named(new QPushButton(text, this), name);
         connect(b, &QPushButton::clicked, this, slot);
         layout->addWidget(b);
@@ -51,8 +52,10 @@ TFrmEditTable::TFrmEditTable(const GridTable& table, QWidget* parent)
     button(rowsLayout, "btnAddRow", QStringLiteral("增加行"), &TFrmEditTable::btnAddRowClick);
     button(rowsLayout, "btnDeleteRow", QStringLiteral("删除行"), &TFrmEditTable::btnDeleteRowClick);
     button(rowsLayout, "btnCopyRow", QStringLiteral("复制行"), &TFrmEditTable::btnCopyRowClick);
-    button(rowsLayout, "btnAverageHeight", QStringLiteral("每行平均高度"), &TFrmEditTable::btnAverageHeightClick);
-    button(rowsLayout, "btnEqualWidth", QStringLiteral("每行等宽"), &TFrmEditTable::btnEqualWidthClick);
+    button(rowsLayout, "btnAverageHeight", QStringLiteral("每行平均高度"),
+           &TFrmEditTable::btnAverageHeightClick);
+    button(rowsLayout, "btnEqualWidth", QStringLiteral("每行等宽"),
+           &TFrmEditTable::btnEqualWidthClick);
     tools->addWidget(rows);
 
     auto* cols = new QGroupBox(QStringLiteral(" 列操作 "), this);
@@ -61,8 +64,10 @@ TFrmEditTable::TFrmEditTable(const GridTable& table, QWidget* parent)
     button(colsLayout, "btnAddCol", QStringLiteral("增加列"), &TFrmEditTable::btnAddColClick);
     button(colsLayout, "btnDeleteCol", QStringLiteral("删除列"), &TFrmEditTable::btnDeleteColClick);
     button(colsLayout, "btnCopyCol", QStringLiteral("复制列"), &TFrmEditTable::btnCopyColClick);
-    button(colsLayout, "btnAverageWidth", QStringLiteral("每列平均宽度"), &TFrmEditTable::btnAverageWidthClick);
-    button(colsLayout, "btnEqualHeight", QStringLiteral("每列等高"), &TFrmEditTable::btnEqualHeightClick);
+    button(colsLayout, "btnAverageWidth", QStringLiteral("每列平均宽度"),
+           &TFrmEditTable::btnAverageWidthClick);
+    button(colsLayout, "btnEqualHeight", QStringLiteral("每列等高"),
+           &TFrmEditTable::btnEqualHeightClick);
     tools->addWidget(cols);
 
     auto* sizes = new QGroupBox(QStringLiteral(" 标准尺寸 "), this);
@@ -71,9 +76,10 @@ TFrmEditTable::TFrmEditTable(const GridTable& table, QWidget* parent)
     spHeight = spin(this, "spHeight", kEditorMinSize, kEditorMaxSize, kEditorDefaultHeight);
     spFixedRow = spin(this, "spFixedRow", 0, kEditorMaxFixed, 1);
     spFixedCol = spin(this, "spFixedCol", 0, kEditorMaxFixed, 1);
-    for (auto [label, box] : {std::pair{QStringLiteral("宽度"), spWidth}, std::pair{QStringLiteral("高度"), spHeight},
-                              std::pair{QStringLiteral("固定行"), spFixedRow},
-                              std::pair{QStringLiteral("固定列"), spFixedCol}}) {
+    for (auto [label, box] :
+         {std::pair{QStringLiteral("宽度"), spWidth}, std::pair{QStringLiteral("高度"), spHeight},
+          std::pair{QStringLiteral("固定行"), spFixedRow},
+          std::pair{QStringLiteral("固定列"), spFixedCol}}) {
         auto* line = new QHBoxLayout;
         line->addWidget(new QLabel(label, this));
         line->addWidget(box);
@@ -90,8 +96,9 @@ TFrmEditTable::TFrmEditTable(const GridTable& table, QWidget* parent)
     spVR = spin(this, "spVR", 0, 9999, 0);
     spVB = spin(this, "spVB", 0, 9999, 0);
     auto* range = new QHBoxLayout;
-    for (auto [label, box] : {std::pair{QStringLiteral("左"), spVL}, std::pair{QStringLiteral("上"), spVT},
-                              std::pair{QStringLiteral("右"), spVR}, std::pair{QStringLiteral("下"), spVB}}) {
+    for (auto [label, box] :
+         {std::pair{QStringLiteral("左"), spVL}, std::pair{QStringLiteral("上"), spVT},
+          std::pair{QStringLiteral("右"), spVR}, std::pair{QStringLiteral("下"), spVB}}) {
         range->addWidget(new QLabel(label, this));
         range->addWidget(box);
     }
@@ -99,7 +106,8 @@ TFrmEditTable::TFrmEditTable(const GridTable& table, QWidget* parent)
     edOldStr = named(new QLineEdit(QStringLiteral("A"), this), "edOldStr");
     edNewStr = named(new QLineEdit(QStringLiteral("B"), this), "edNewStr");
     replaceLayout->addWidget(edOldStr);
-    btnReplace = button(replaceLayout, "btnReplace", QStringLiteral("替换为"), &TFrmEditTable::btnReplaceClick);
+    btnReplace = button(replaceLayout, "btnReplace", QStringLiteral("替换为"),
+                        &TFrmEditTable::btnReplaceClick);
     btnReplace->setEnabled(false);
     replaceLayout->addWidget(edNewStr);
     tools->addWidget(replace);
@@ -119,8 +127,10 @@ TFrmEditTable::TFrmEditTable(const GridTable& table, QWidget* parent)
     sg->horizontalHeader()->setSectionsMovable(false);
     root->addWidget(sg, 1);
 
-    connect(spWidth, &QSpinBox::valueChanged, this, [this](int v) { m_editor.setStandardWidth(v); });
-    connect(spHeight, &QSpinBox::valueChanged, this, [this](int v) { m_editor.setStandardHeight(v); });
+    connect(spWidth, &QSpinBox::valueChanged, this,
+            [this](int v) { m_editor.setStandardWidth(v); });
+    connect(spHeight, &QSpinBox::valueChanged, this,
+            [this](int v) { m_editor.setStandardHeight(v); });
     connect(spFixedRow, &QSpinBox::valueChanged, this, [this](int v) {
         const int n = m_editor.clampFixedRows(v);
         if (n != v)
@@ -140,14 +150,16 @@ TFrmEditTable::TFrmEditTable(const GridTable& table, QWidget* parent)
         if (!m_loading)
             m_editor.table().setCell(item->column(), item->row(), item->text());
     });
-    connect(sg->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int size) {
-        if (!m_loading)
-            m_editor.table().setColWidth(col, size);
-    });
-    connect(sg->verticalHeader(), &QHeaderView::sectionResized, this, [this](int row, int, int size) {
-        if (!m_loading)
-            m_editor.setRowHeight(row, size);
-    });
+    connect(sg->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int col, int, int size) {
+                if (!m_loading)
+                    m_editor.table().setColWidth(col, size);
+            });
+    connect(sg->verticalHeader(), &QHeaderView::sectionResized, this,
+            [this](int row, int, int size) {
+                if (!m_loading)
+                    m_editor.setRowHeight(row, size);
+            });
     reload();
 }
 
@@ -237,9 +249,10 @@ void TFrmEditTable::btnEditStateClick() {
     m_selecting = !m_selecting;
     btnEditState->setText(m_selecting ? QStringLiteral("选择状态[编辑禁止]")
                                       : QStringLiteral("编辑状态[替换禁止]"));
-    sg->setEditTriggers(m_selecting ? QAbstractItemView::NoEditTriggers
-                                    : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                          QAbstractItemView::AnyKeyPressed);
+    sg->setEditTriggers(m_selecting
+                            ? QAbstractItemView::NoEditTriggers
+                            : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                  QAbstractItemView::AnyKeyPressed);
     sg->setSelectionMode(m_selecting ? QAbstractItemView::ContiguousSelection
                                      : QAbstractItemView::SingleSelection);
     btnReplace->setEnabled(m_selecting);
@@ -265,7 +278,8 @@ void TFrmEditTable::rangeFromSelection() {
 }
 
 void TFrmEditTable::selectionFromRange() {
-    const CellRange r = m_editor.clampRange({spVL->value(), spVT->value(), spVR->value(), spVB->value()});
+    const CellRange r =
+        m_editor.clampRange({spVL->value(), spVT->value(), spVR->value(), spVB->value()});
     sg->clearSelection();
     sg->setRangeSelected(QTableWidgetSelectionRange(r.top, r.left, r.bottom, r.right), true);
 }

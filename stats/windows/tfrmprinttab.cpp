@@ -58,13 +58,16 @@ TFrmPrintTab::TFrmPrintTab(const QString& settingsPath, const QString& reportDir
     askOpenPath = [this](const QString& caption, const QString& dir, const QString& filter) {
         return QFileDialog::getOpenFileName(this, caption, dir, filter);
     };
-    showMessage = [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); };
+    showMessage = [this](const QString& text) {
+        QMessageBox::information(this, windowTitle(), text);
+    };
 
     auto* root = new QHBoxLayout(this);
     auto* side = new QVBoxLayout;
     root->addLayout(side);
 
-    auto button = [this](QLayout* layout, const char* name, const QString& text, void (TFrmPrintTab::*slot)()) {
+    auto button = [this](QLayout* layout, const char* name, const QString& text,
+                         void (TFrmPrintTab::*slot)()) {
         auto* b = named(new QPushButton(text, this), name);
         connect(b, &QPushButton::clicked, this, slot);
         layout->addWidget(b);
@@ -103,7 +106,8 @@ TFrmPrintTab::TFrmPrintTab(const QString& settingsPath, const QString& reportDir
     grid->addWidget(new QLabel(QStringLiteral("当前页"), this), 4, 0);
     grid->addWidget(spCurrentPage, 4, 1);
     chkPrintGrid = named(new QCheckBox(QStringLiteral("打印表格框格"), this), "chkPrintGrid");
-    chkPrintTileGrid = named(new QCheckBox(QStringLiteral("标题行加框格"), this), "chkPrintTileGrid");
+    chkPrintTileGrid =
+        named(new QCheckBox(QStringLiteral("标题行加框格"), this), "chkPrintTileGrid");
     side->addWidget(chkPrintGrid);
     side->addWidget(chkPrintTileGrid);
     rbList = named(new QRadioButton(QStringLiteral("清单"), this), "rbList");
@@ -127,7 +131,8 @@ TFrmPrintTab::TFrmPrintTab(const QString& settingsPath, const QString& reportDir
     button(b1, "btnShowProcess", QStringLiteral("初始化"), &TFrmPrintTab::btnShowProcessClick);
     button(b1, "btnPrintSetup", QStringLiteral("打印设置"), &TFrmPrintTab::btnPrintSetupClick);
     button(b1, "btnPrintList", QStringLiteral("打印详细清单"), &TFrmPrintTab::btnPrintListClick);
-    button(b1, "btnPrintReport", QStringLiteral("打印统计报告"), &TFrmPrintTab::btnPrintReportClick);
+    button(b1, "btnPrintReport", QStringLiteral("打印统计报告"),
+           &TFrmPrintTab::btnPrintReportClick);
     button(b1, "btnFont", QStringLiteral("打印字体"), &TFrmPrintTab::btnFontClick);
     auto* close = named(new QPushButton(QStringLiteral("关闭"), this), "btnClose");
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -137,8 +142,10 @@ TFrmPrintTab::TFrmPrintTab(const QString& settingsPath, const QString& reportDir
     button(b2, "btnZoomFull", QStringLiteral("全藐"), &TFrmPrintTab::btnZoomFullClick);
     button(b2, "btnSaveReport", QStringLiteral("保存报表"), &TFrmPrintTab::btnSaveReportClick);
     button(b2, "btnOpenReport", QStringLiteral("打开报表"), &TFrmPrintTab::btnOpenReportClick);
-    button(b2, "btnEditTable", QStringLiteral("表格重新排列打印"), &TFrmPrintTab::btnEditTableClick);
-    btnExport = button(b2, "btnExport", QStringLiteral("输出为Excel表格"), &TFrmPrintTab::btnExportClick);
+    button(b2, "btnEditTable", QStringLiteral("表格重新排列打印"),
+           &TFrmPrintTab::btnEditTableClick);
+    btnExport =
+        button(b2, "btnExport", QStringLiteral("输出为Excel表格"), &TFrmPrintTab::btnExportClick);
     btnExport->setVisible(withExport);
 
     auto* right = new QVBoxLayout;
@@ -199,8 +206,9 @@ TFrmPrintTab::TFrmPrintTab(const QString& settingsPath, const QString& reportDir
         QMenu menu(this);
         menu.addAction(QStringLiteral("标题修改"), this, [this, item] {
             bool ok = false;
-            const QString title = QInputDialog::getText(this, QStringLiteral("修改标题"), QStringLiteral("新标题:"),
-                                                        QLineEdit::Normal, item->text(), &ok);
+            const QString title =
+                QInputDialog::getText(this, QStringLiteral("修改标题"), QStringLiteral("新标题:"),
+                                      QLineEdit::Normal, item->text(), &ok);
             if (!ok)
                 return;
             const int col = clbDetail->row(item);
@@ -219,7 +227,8 @@ TFrmPrintTab::TFrmPrintTab(const QString& settingsPath, const QString& reportDir
         if (col >= 0)
             m_lastClickedCol = col;
         QMenu menu(this);
-        const QStringList names{QStringLiteral("左边对齐"), QStringLiteral("居中对齐"), QStringLiteral("右边对齐")};
+        const QStringList names{QStringLiteral("左边对齐"), QStringLiteral("居中对齐"),
+                                QStringLiteral("右边对齐")};
         for (int a = 0; a < 3; ++a)
             menu.addAction(names[a], this, [this, a] {
                 if (m_lastClickedCol < m_layout.alignments.size())
@@ -228,23 +237,24 @@ TFrmPrintTab::TFrmPrintTab(const QString& settingsPath, const QString& reportDir
             });
         menu.exec(sg->viewport()->mapToGlobal(pos));
     });
-    connect(sg->horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
-        // The table follows the column's new place; the lists are filled again.
-        const QSignalBlocker block(sg->horizontalHeader());
-        GridTable moved = m_table;
-        QList<int> order;
-        for (int c = 0; c < m_table.colCount(); ++c)
-            order.append(c);
-        order.move(from, to);
-        for (int r = 0; r < m_table.rowCount(); ++r)
-            for (int c = 0; c < m_table.colCount(); ++c)
-                moved.setCell(c, r, m_table.cell(order[c], r));
-        for (int c = 0; c < m_table.colCount(); ++c)
-            moved.setColWidth(c, m_table.colWidth(order[c]));
-        m_table = moved;
-        fillTableView();
-        btnShowProcessClick();
-    });
+    connect(sg->horizontalHeader(), &QHeaderView::sectionMoved, this,
+            [this](int, int from, int to) {
+                // The table follows the column's new place; the lists are filled again.
+                const QSignalBlocker block(sg->horizontalHeader());
+                GridTable moved = m_table;
+                QList<int> order;
+                for (int c = 0; c < m_table.colCount(); ++c)
+                    order.append(c);
+                order.move(from, to);
+                for (int r = 0; r < m_table.rowCount(); ++r)
+                    for (int c = 0; c < m_table.colCount(); ++c)
+                        moved.setCell(c, r, m_table.cell(order[c], r));
+                for (int c = 0; c < m_table.colCount(); ++c)
+                    moved.setColWidth(c, m_table.colWidth(order[c]));
+                m_table = moved;
+                fillTableView();
+                btnShowProcessClick();
+            });
 
     lbPrint->setText(printerName());
     updatePageCount();
@@ -267,8 +277,10 @@ void TFrmPrintTab::loadSettings() {
         const int v = ini.value(kSection, key).toInt(&ok);
         return ok ? v : def;
     };
-    m_layout.rowsPerPage = ClampRowsPerPage(number(QStringLiteral("RowsPerPage"), kDefaultRowsPerPage));
-    m_layout.marginPercent = ClampMarginPercent(number(QStringLiteral("PrintLap"), kDefaultMarginPercent));
+    m_layout.rowsPerPage =
+        ClampRowsPerPage(number(QStringLiteral("RowsPerPage"), kDefaultRowsPerPage));
+    m_layout.marginPercent =
+        ClampMarginPercent(number(QStringLiteral("PrintLap"), kDefaultMarginPercent));
     m_layout.printGrid = IsYes(ini.value(kSection, QStringLiteral("chkPrintGrid")));
     m_layout.printTitleGrid = IsYes(ini.value(kSection, QStringLiteral("chkPrintTileGrid")));
     m_layout.portrait = ini.value(kSection, QStringLiteral("poPortrait")) == QLatin1String("YES");
@@ -374,7 +386,8 @@ void TFrmPrintTab::redraw() {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (!info.isNull()) {
         QPrinter printer(info);
-        printer.setPageOrientation(m_layout.portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
+        printer.setPageOrientation(m_layout.portrait ? QPageLayout::Portrait
+                                                     : QPageLayout::Landscape);
         const QRect page = printer.pageLayout().fullRectPixels(printer.resolution());
         lbSolution->setText(QStringLiteral("%1*%2").arg(page.width()).arg(page.height()));
         const int h = std::min(2000, static_cast<int>(std::trunc(m_zoom * panelHeight)));
@@ -393,8 +406,9 @@ void TFrmPrintTab::redraw() {
     painter.setFont(font);
     painter.setPen(Qt::black);
     const PrintPages pages(m_table, m_layout, QDateTime::currentDateTime());
-    m_previewTexts = m_report ? pages.drawReport(painter, m_preview.rect())
-                              : pages.drawListPage(painter, m_preview.rect(), spCurrentPage->value());
+    m_previewTexts = m_report
+                         ? pages.drawReport(painter, m_preview.rect())
+                         : pages.drawListPage(painter, m_preview.rect(), spCurrentPage->value());
     painter.end();
     imgShow->setPixmap(QPixmap::fromImage(m_preview));
     imgShow->resize(size);
@@ -419,9 +433,10 @@ void TFrmPrintTab::printOrPdf(bool report) {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull()) {
         // No printer: the pages go to a PDF file.
-        const QString path = askSavePath(QStringLiteral("打印到PDF文件"),
-                                         QDir(m_reportDir).filePath(m_layout.title + QStringLiteral(".pdf")),
-                                         QStringLiteral("PDF文件[*.pdf]|*.pdf"));
+        const QString path =
+            askSavePath(QStringLiteral("打印到PDF文件"),
+                        QDir(m_reportDir).filePath(m_layout.title + QStringLiteral(".pdf")),
+                        QStringLiteral("PDF文件[*.pdf]|*.pdf"));
         if (path.isEmpty())
             return;
         try {
@@ -499,8 +514,8 @@ void TFrmPrintTab::btnFontClick() {
 }
 
 void TFrmPrintTab::btnSaveReportClick() {
-    const QString chosen =
-        askSavePath(QStringLiteral("保存报表"), m_reportDir, QStringLiteral("报表文件[*.rpt]|*.rpt"));
+    const QString chosen = askSavePath(QStringLiteral("保存报表"), m_reportDir,
+                                       QStringLiteral("报表文件[*.rpt]|*.rpt"));
     if (chosen.isEmpty())
         return;
     const QString path = ReportPathFor(chosen);
@@ -518,8 +533,8 @@ void TFrmPrintTab::btnSaveReportClick() {
 }
 
 void TFrmPrintTab::btnOpenReportClick() {
-    const QString path =
-        askOpenPath(QStringLiteral("打开报表"), m_reportDir, QStringLiteral("报表文件[*.rpt]|*.rpt"));
+    const QString path = askOpenPath(QStringLiteral("打开报表"), m_reportDir,
+                                     QStringLiteral("报表文件[*.rpt]|*.rpt"));
     if (path.isEmpty())
         return;
     setWindowTitle(QStringLiteral("正在读取报表，请稍候............"));

@@ -51,8 +51,10 @@ public:
     const QImage& previewImage() const { return m_preview; }
 
     // Dialogs, replaceable by tests: a path to save or open (empty: cancelled), a message.
-    std::function<QString(const QString& caption, const QString& proposal, const QString& filter)> askSavePath;
-    std::function<QString(const QString& caption, const QString& dir, const QString& filter)> askOpenPath;
+    std::function<QString(const QString& caption, const QString& proposal, const QString& filter)>
+        askSavePath;
+    std::function<QString(const QString& caption, const QString& dir, const QString& filter)>
+        askOpenPath;
     std::function<void(const QString&)> showMessage;
 
 public slots:
