@@ -66,12 +66,20 @@ QString dateText(const QDate& d) {
 }  // namespace
 
 PrintPages::PrintPages(const GridTable& table, const PrintLayout& layout, const QDateTime& stamp)
+    : m_ownSource(std::make_unique<GridSource>(table)),
+      m_table(*m_ownSource),
+      m_layout(layout),
+      m_stamp(stamp) {
+    m_layout.rowsPerPage = ClampRowsPerPage(m_layout.rowsPerPage);
+    m_layout.marginPercent = ClampMarginPercent(m_layout.marginPercent);
+    m_records = std::max(0, m_table.recordCount());
+}
+
+PrintPages::PrintPages(const TableSource& table, const PrintLayout& layout, const QDateTime& stamp)
     : m_table(table), m_layout(layout), m_stamp(stamp) {
     m_layout.rowsPerPage = ClampRowsPerPage(m_layout.rowsPerPage);
     m_layout.marginPercent = ClampMarginPercent(m_layout.marginPercent);
-    m_records = std::max(0, table.rowCount() - 1);
-    if (m_records > 0 && table.rowIsEmpty(table.rowCount() - 1))
-        --m_records;
+    m_records = std::max(0, m_table.recordCount());
 }
 
 QList<int> PrintPages::printedColumns(const QList<bool>& flags) const {
@@ -235,7 +243,7 @@ QStringList PrintPages::drawReport(QPainter& painter, const QRect& page) const {
 
 namespace {
 
-void writePdf(const QString& path, const GridTable& table, const PrintLayout& layout,
+void writePdf(const QString& path, const TableSource& table, const PrintLayout& layout,
               const QDateTime& stamp, bool report) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -276,14 +284,19 @@ void writePdf(const QString& path, const GridTable& table, const PrintLayout& la
 
 }  // namespace
 
-void WriteListPdf(const QString& path, const GridTable& table, const PrintLayout& layout,
+void WriteListPdf(const QString& path, const TableSource& table, const PrintLayout& layout,
                   const QDateTime& stamp) {
     writePdf(path, table, layout, stamp, false);
 }
 
+void WriteListPdf(const QString& path, const GridTable& table, const PrintLayout& layout,
+                  const QDateTime& stamp) {
+    writePdf(path, GridSource(table), layout, stamp, false);
+}
+
 void WriteReportPdf(const QString& path, const GridTable& table, const PrintLayout& layout,
                     const QDateTime& stamp) {
-    writePdf(path, table, layout, stamp, true);
+    writePdf(path, GridSource(table), layout, stamp, true);
 }
 
 }  // namespace kavro

@@ -7,6 +7,7 @@
 // Plain data and QPainter; whatever thread owns the paint device.
 
 #include "common/gridtable.h"
+#include "stats/tablesource.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -15,6 +16,8 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace kavro {
 
@@ -60,6 +63,8 @@ public:
     // table: row 0 the captions, rows 1.. the records; a last row that is wholly empty is the
     // empty table's placeholder and no record. stamp: the date (and time) printed on the pages.
     PrintPages(const GridTable& table, const PrintLayout& layout, const QDateTime& stamp);
+    // The same over any source; the source must outlive the pages.
+    PrintPages(const TableSource& table, const PrintLayout& layout, const QDateTime& stamp);
 
     int recordCount() const { return m_records; }
     int pageCount() const { return PageCount(m_records, m_layout.rowsPerPage); }
@@ -80,13 +85,16 @@ public:
 private:
     QList<int> printedColumns(const QList<bool>& flags) const;
 
-    const GridTable& m_table;
+    std::unique_ptr<GridSource> m_ownSource;
+    const TableSource& m_table;
     PrintLayout m_layout;
     QDateTime m_stamp;
     int m_records = 0;
 };
 
 // Writes every list page to a PDF file (replaced atomically); throws FileError.
+void WriteListPdf(const QString& path, const TableSource& table, const PrintLayout& layout,
+                  const QDateTime& stamp);
 void WriteListPdf(const QString& path, const GridTable& table, const PrintLayout& layout,
                   const QDateTime& stamp);
 // The statistics report page as a one-page PDF file; throws FileError.

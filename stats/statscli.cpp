@@ -4,6 +4,7 @@
 #include "common/gridtable.h"
 #include "stats/printpages.h"
 #include "stats/tableexport.h"
+#include "stats/tablesource.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,6 +13,23 @@
 namespace kavro {
 
 namespace {
+
+// The result as the exports read it, decoded row by row.
+class ResultSource final : public TableSource {
+public:
+    explicit ResultSource(const HistoryResult& result) : m_result(result) {}
+    int colCount() const override { return kStatsColumns; }
+    int recordCount() const override { return m_result.rowCount(); }
+    QString cell(int col, int row) const override {
+        return row == 0 ? m_captions.value(col) : m_result.cell(col, row - 1);
+    }
+    int colWidth(int col) const override { return m_widths.value(col, 64); }
+
+private:
+    const HistoryResult& m_result;
+    const QStringList m_captions = StatsCaptions();
+    const QList<int> m_widths{40, 60, 300, 90, 80, 80};
+};
 
 bool parseTime(const QString& text, QString* out) {
     static const QRegularExpression form(QStringLiteral("^(\\d{2}):([0-5]\\d):([0-5]\\d)$"));
@@ -156,16 +174,12 @@ int RunStatsCommand(const StatsCommand& command, QTextStream& out, QTextStream& 
         for (int r = 0; r < result.rowCount(); ++r)
             out << result.row(r).join(QLatin1Char('\t')) << "\n";
     } else {
-        GridTable table;
-        result.toGrid(table);
+        const ResultSource table(result);
         PrintLayout layout;
         layout.title = QStringLiteral("播出统计 %1 -- %2")
                            .arg(command.query.from.toString(QStringLiteral("yyyy-MM-dd")),
                                 command.query.to.toString(QStringLiteral("yyyy-MM-dd")));
         ResetColumns(layout, table.colCount());
-        const QList<int> widths{40, 60, 300, 90, 80, 80};
-        for (int c = 0; c < widths.size(); ++c)
-            table.setColWidth(c, widths[c]);
         const QDateTime stamp = QDateTime::currentDateTime();
         for (const QString& path : command.exportPaths) {
             QStringList warnings;

@@ -51,11 +51,9 @@ void check(lxw_error error, const QString& path, const char* what) {
 
 }  // namespace
 
-QByteArray CsvBytes(const GridTable& table) {
+QByteArray CsvBytes(const TableSource& table) {
     QByteArray out("\xEF\xBB\xBF");
-    for (int r = 0; r < table.rowCount(); ++r) {
-        if (r > 0 && r == table.rowCount() - 1 && table.rowIsEmpty(r))
-            break;  // the empty table's placeholder row
+    for (int r = 0; r <= table.recordCount(); ++r) {
         for (int c = 0; c < table.colCount(); ++c) {
             if (c > 0)
                 out.append(',');
@@ -66,21 +64,21 @@ QByteArray CsvBytes(const GridTable& table) {
     return out;
 }
 
-void WriteCsv(const QString& path, const GridTable& table) {
+void WriteCsv(const QString& path, const TableSource& table) {
     writeFileAtomically(path, CsvBytes(table));
 }
 
-void WriteXlsx(const QString& path, const GridTable& table, const QString& sheetName,
+void WriteXlsx(const QString& path, const TableSource& table, const QString& sheetName,
                QStringList* warnings) {
     const QString temp = path + QStringLiteral(".part");
     const QByteArray tempName = QFile::encodeName(temp);
-    lxw_workbook* book = workbook_new(tempName.constData());
+    lxw_workbook_options options{};
+    options.constant_memory = table.recordCount() > kXlsxLargeRecords ? LXW_TRUE : LXW_FALSE;
+    lxw_workbook* book = workbook_new_opt(tempName.constData(), &options);
     if (!book)
         throw FileError(path, QStringLiteral("cannot start the workbook"));
     try {
-        int records = table.rowCount() - 1;
-        if (records > 0 && table.rowIsEmpty(table.rowCount() - 1))
-            --records;
+        const int records = table.recordCount();
         // The caption row repeats on every sheet.
         const int perSheet = kXlsxMaxRows - 1;
         const int sheets = std::max(1, (records + perSheet - 1) / perSheet);
@@ -156,7 +154,7 @@ ExportFormat ExportFormatOf(const QString& path) {
     return ExportFormat::Unknown;
 }
 
-void ExportTable(const QString& path, const GridTable& table, const PrintLayout& layout,
+void ExportTable(const QString& path, const TableSource& table, const PrintLayout& layout,
                  const QDateTime& stamp, QStringList* warnings) {
     switch (ExportFormatOf(path)) {
         case ExportFormat::Csv:

@@ -9,6 +9,7 @@
 // QGuiApplication exists).
 
 #include "common/gridtable.h"
+#include "stats/tablesource.h"
 
 #include <QDateTime>
 #include <QString>
@@ -22,10 +23,20 @@ struct PrintLayout;
 inline constexpr int kXlsxMaxCellChars = 32767;
 inline constexpr int kXlsxMaxRows = 1048576;
 
-QByteArray CsvBytes(const GridTable& table);
-void WriteCsv(const QString& path, const GridTable& table);
-void WriteXlsx(const QString& path, const GridTable& table, const QString& sheetName,
+QByteArray CsvBytes(const TableSource& table);
+void WriteCsv(const QString& path, const TableSource& table);
+// Tables of more than kXlsxLargeRecords records are written row by row (cells inline rather
+// than in the shared strings table), so a year of history needs little memory.
+inline constexpr int kXlsxLargeRecords = 100000;
+void WriteXlsx(const QString& path, const TableSource& table, const QString& sheetName,
                QStringList* warnings);
+inline QByteArray CsvBytes(const GridTable& table) {
+    return CsvBytes(GridSource(table));
+}
+inline void WriteXlsx(const QString& path, const GridTable& table, const QString& sheetName,
+                      QStringList* warnings) {
+    WriteXlsx(path, GridSource(table), sheetName, warnings);
+}
 
 enum class ExportFormat { Unknown, Csv, Xlsx, Pdf };
 // By the file's extension, in any letter case.
@@ -33,7 +44,11 @@ ExportFormat ExportFormatOf(const QString& path);
 
 // Writes the table in the format of the path's extension; the layout titles the sheet and
 // lays out the PDF. Throws FileError (also for an unknown extension).
-void ExportTable(const QString& path, const GridTable& table, const PrintLayout& layout,
+void ExportTable(const QString& path, const TableSource& table, const PrintLayout& layout,
                  const QDateTime& stamp, QStringList* warnings);
+inline void ExportTable(const QString& path, const GridTable& table, const PrintLayout& layout,
+                        const QDateTime& stamp, QStringList* warnings) {
+    ExportTable(path, GridSource(table), layout, stamp, warnings);
+}
 
 }  // namespace kavro
