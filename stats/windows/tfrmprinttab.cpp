@@ -7,6 +7,7 @@
 #include "common/texthelpers.h"
 #include "stats/reportfile.h"
 #include "stats/tableexport.h"
+#include "stats/windows/gridtablemodel.h"
 #include "stats/windows/tfrmedittable.h"
 #include "stats/windows/widgetnames.h"
 
@@ -31,7 +32,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -156,7 +157,9 @@ TFrmPrintTab::TFrmPrintTab(const QString& settingsPath, const QString& reportDir
     plShow->setWidget(imgShow);
     plShow->setMinimumHeight(400);
     right->addWidget(plShow, 3);
-    sg = named(new QTableWidget(this), "sg");
+    sg = named(new QTableView(this), "sg");
+    m_model = new GridTableModel(&m_table, this);
+    sg->setModel(m_model);
     sg->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sg->setContextMenuPolicy(Qt::CustomContextMenu);
     sg->horizontalHeader()->setSectionsMovable(true);
@@ -221,7 +224,8 @@ TFrmPrintTab::TFrmPrintTab(const QString& settingsPath, const QString& reportDir
         });
         menu.exec(clbDetail->mapToGlobal(pos));
     });
-    connect(sg, &QTableWidget::cellClicked, this, [this](int, int col) { m_lastClickedCol = col; });
+    connect(sg, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { m_lastClickedCol = index.column(); });
     connect(sg, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const int col = sg->columnAt(pos.x());
         if (col >= 0)
@@ -239,8 +243,12 @@ TFrmPrintTab::TFrmPrintTab(const QString& settingsPath, const QString& reportDir
     });
     connect(sg->horizontalHeader(), &QHeaderView::sectionMoved, this,
             [this](int, int from, int to) {
-                // The table follows the column's new place; the lists are filled again.
-                const QSignalBlocker block(sg->horizontalHeader());
+                // The table itself takes the column's new place; the header goes back to plain
+                // order.
+                {
+                    const QSignalBlocker block(sg->horizontalHeader());
+                    sg->horizontalHeader()->moveSection(to, from);
+                }
                 GridTable moved = m_table;
                 QList<int> order;
                 for (int c = 0; c < m_table.colCount(); ++c)
@@ -315,14 +323,7 @@ void TFrmPrintTab::setTitle(const QString& title) {
 }
 
 void TFrmPrintTab::fillTableView() {
-    const QSignalBlocker block(sg);
-    sg->clear();
-    sg->setColumnCount(m_table.colCount());
-    sg->setRowCount(std::max(0, m_table.rowCount() - 1));
-    sg->setHorizontalHeaderLabels(m_table.row(0));
-    for (int r = 1; r < m_table.rowCount(); ++r)
-        for (int c = 0; c < m_table.colCount(); ++c)
-            sg->setItem(r - 1, c, new QTableWidgetItem(m_table.cell(c, r)));
+    m_model->reset();
     for (int c = 0; c < m_table.colCount(); ++c)
         sg->setColumnWidth(c, std::max(8, m_table.colWidth(c)));
 }

@@ -25,7 +25,7 @@ class QPushButton;
 class QRadioButton;
 class QScrollArea;
 class QSpinBox;
-class QTableWidget;
+class QTableView;
 
 namespace kavro {
 
@@ -94,7 +94,8 @@ private:
     QImage m_preview;
     QStringList m_previewTexts;
 
-    QTableWidget* sg = nullptr;
+    QTableView* sg = nullptr;
+    class GridTableModel* m_model = nullptr;
     QListWidget* clbDetail = nullptr;
     QListWidget* clbTJ = nullptr;
     QSpinBox* edRowsPerPage = nullptr;

@@ -9,11 +9,13 @@
 #include "stats/windows/tfrmtallyra.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -199,6 +201,19 @@ private slots:
             p.btnPrintListClick();
             QCOMPARE(pdfPages(dir.filePath("l.pdf")), 3);
         }
+    }
+
+    void movingAColumnMovesTheTable() {
+        QTemporaryDir dir;
+        TFrmPrintTab p(dir.filePath("Tallyra.INI"), dir.filePath("Report"), false);
+        p.setTable(records(2));
+        p.btnShowProcessClick();
+        auto* header = p.findChild<QTableView*>("sg")->horizontalHeader();
+        header->moveSection(0, 2);
+        QCOMPARE(p.table().row(0), (QStringList{"名称", "金额", "序号"}));
+        QCOMPARE(p.table().row(1), (QStringList{"节目1", "2", "1"}));
+        QCOMPARE(header->visualIndex(0), 0);
+        QVERIFY(p.previewTexts().mid(1, 3) == (QStringList{"名称", "金额", "序号"}));
     }
 
     void tableEditorConfirmAndCancel() {
