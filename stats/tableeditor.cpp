@@ -54,6 +54,17 @@ void TableEditor::copyRow(int row) {
     m_heights[last] = height;
 }
 
+void TableEditor::moveRow(int from, int to) {
+    const int last = m_table.rowCount() - 1;
+    if (from < 1 || from > last || to < 1 || to > last || from == to)
+        return;
+    const int step = from < to ? 1 : -1;
+    for (int r = from; r != to; r += step) {
+        m_table.swapRows(r, r + step);
+        m_heights.swapItemsAt(r, r + step);
+    }
+}
+
 void TableEditor::averageRowHeights() {
     if (m_heights.isEmpty())
         return;
@@ -123,6 +134,23 @@ void TableEditor::copyColumn(int col) {
     for (int r = 0; r < m_table.rowCount(); ++r)
         m_table.setCell(last, r, m_table.cell(col, r));
     m_table.setColWidth(last, width);
+}
+
+void TableEditor::moveColumn(int from, int to) {
+    const int cols = m_table.colCount();
+    if (from < 0 || from >= cols || to < 0 || to >= cols || from == to)
+        return;
+    QList<int> widths;
+    for (int c = 0; c < cols; ++c)
+        widths.append(m_table.colWidth(c));
+    for (int r = 0; r < m_table.rowCount(); ++r) {
+        QStringList cells = m_table.row(r);
+        cells.move(from, to);
+        m_table.setRow(r, cells);
+    }
+    widths.move(from, to);
+    for (int c = 0; c < cols; ++c)
+        m_table.setColWidth(c, widths[c]);
 }
 
 void TableEditor::averageColumnWidths() {

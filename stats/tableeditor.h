@@ -47,14 +47,17 @@ public:
     void deleteRow(int row);
     // Appends a copy of the row with its height.
     void copyRow(int row);
+    // Moves a data row (with its height) to another data row's place; the header stays first.
+    void moveRow(int from, int to);
     void averageRowHeights();   // every row the truncated mean height
     void standardRowHeights();  // every row the standard height
 
     void insertColumn(int at);
     void appendColumn();
-    void deleteColumn(int col);  // keeps at least one column
-    void copyColumn(int col);    // appends a copy with its width
-    void averageColumnWidths();  // every column the truncated mean width
+    void deleteColumn(int col);         // keeps at least one column
+    void copyColumn(int col);           // appends a copy with its width
+    void moveColumn(int from, int to);  // with its width
+    void averageColumnWidths();         // every column the truncated mean width
     void standardColumnWidths();
 
     // The range with its edges ordered and inside the table.

@@ -124,7 +124,10 @@ TFrmEditTable::TFrmEditTable(const GridTable& table, QWidget* parent)
     sg = named(new QTableWidget(this), "sg");
     sg->setMouseTracking(true);
     sg->viewport()->installEventFilter(this);
-    sg->horizontalHeader()->setSectionsMovable(false);
+    // Rows and columns move by dragging their headers; the table takes the move and the
+    // headers go back to plain order.
+    sg->horizontalHeader()->setSectionsMovable(true);
+    sg->verticalHeader()->setSectionsMovable(true);
     root->addWidget(sg, 1);
 
     connect(spWidth, &QSpinBox::valueChanged, this,
@@ -160,6 +163,23 @@ TFrmEditTable::TFrmEditTable(const GridTable& table, QWidget* parent)
                 if (!m_loading)
                     m_editor.setRowHeight(row, size);
             });
+    connect(sg->horizontalHeader(), &QHeaderView::sectionMoved, this,
+            [this](int, int from, int to) {
+                {
+                    const QSignalBlocker block(sg->horizontalHeader());
+                    sg->horizontalHeader()->moveSection(to, from);
+                }
+                m_editor.moveColumn(from, to);
+                reload();
+            });
+    connect(sg->verticalHeader(), &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
+        {
+            const QSignalBlocker block(sg->verticalHeader());
+            sg->verticalHeader()->moveSection(to, from);
+        }
+        m_editor.moveRow(from, to);
+        reload();
+    });
     reload();
 }
 

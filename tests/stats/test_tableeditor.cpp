@@ -111,6 +111,20 @@ private slots:
         QCOMPARE(e.table().colWidth(3), 20);
     }
 
+    void moves() {
+        TableEditor e(table3x3());
+        e.setRowHeight(1, 30);
+        e.moveRow(1, 2);
+        QCOMPARE(e.table().row(2), (QStringList{"1", "AAA", "x"}));
+        QCOMPARE(e.rowHeights().value(2), 30);
+        e.moveRow(1, 0);  // never onto the header
+        QCOMPARE(e.table().row(0), (QStringList{"A", "B", "C"}));
+        e.moveColumn(0, 2);
+        QCOMPARE(e.table().row(0), (QStringList{"B", "C", "A"}));
+        QCOMPARE(e.table().colWidth(2), 10);
+        QCOMPARE(e.table().colWidth(0), 20);
+    }
+
     void deletingKeepsOneDataRow() {
         TableEditor e(table3x3());
         e.deleteRow(1);
