@@ -17,13 +17,18 @@ using namespace kavro;
 
 namespace {
 
-// The texts of the shared strings table, in order (unzip reads the workbook's part).
+// The texts of the shared strings table, in order (Python's zipfile reads the workbook's part).
 QStringList sharedStrings(const QString& xlsx) {
     QProcess unzip;
-    unzip.start(QStringLiteral("unzip"),
-                {QStringLiteral("-p"), xlsx, QStringLiteral("xl/sharedStrings.xml")});
+    unzip.start(
+        QStringLiteral("python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral(
+             "import sys, zipfile; "
+             "sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read('xl/sharedStrings.xml'))"),
+         xlsx});
     if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0)
-        return {QStringLiteral("unzip failed")};
+        return {QStringLiteral("reading the workbook failed")};
     const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
     QStringList out;
     static const QRegularExpression t(QStringLiteral("<t(?: [^>]*)?>([^<]*)</t>"));
