@@ -397,12 +397,27 @@ bool TcbDSMixer::WaitCaughtUp(int timeoutMs) const {
         bool done = !DeviceBehindClock();
         for (TcbDSMixerChannel* ch : m_channels)
             done = done && ch->WorkerCaughtUp();
+        for (const auto& fed : m_fedVoices)
+            done = done && (!fed.second || fed.second());
         if (done)
             return true;
         if (std::chrono::steady_clock::now() > giveUp)
             return false;
         std::this_thread::sleep_for(100us);
     }
+}
+
+void TcbDSMixer::AddVoice(TChannelVoice* voice, std::function<bool()> caughtUp) {
+    EnsureOpen();
+    m_bus.add(voice);
+    m_fedVoices.append({voice, std::move(caughtUp)});
+}
+
+void TcbDSMixer::RemoveVoice(TChannelVoice* voice) {
+    for (qsizetype i = 0; i < m_fedVoices.size(); ++i)
+        if (m_fedVoices[i].first == voice)
+            m_fedVoices.removeAt(i--);
+    m_bus.remove(voice);
 }
 
 void TcbDSMixer::addChannel(TcbDSMixerChannel* channel) {

@@ -32,8 +32,10 @@
 
 #include <QList>
 #include <QObject>
+#include <QPair>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -131,6 +133,18 @@ public:
 
     Clock& clock() const { return m_clock; }
 
+    // A voice fed by something other than a player (the speech synthesis) joins this device's
+    // mix: the device is opened (EAbort when it cannot be) and the voice mixed from now on, at
+    // its own gain. caughtUp, when given, tells WaitCaughtUp whether the feeder has done all it
+    // owes at the clock's present time. Main thread; both must stay valid until RemoveVoice,
+    // which returns once no render pass uses the voice.
+    void AddVoice(TChannelVoice* voice, std::function<bool()> caughtUp = {});
+    void RemoveVoice(TChannelVoice* voice);
+    // The rate the open device runs at (the rate a voice must be built for).
+    int DeviceRate() const { return m_bus.rate(); }
+    // The newest frames the device played, for the level displays.
+    const TLevelTap& LevelTap() const { return m_bus.tap(); }
+
 signals:
     void DeviceLost();
     void DeviceRestored();
@@ -165,6 +179,8 @@ private:
     int m_speakerConfig = 4;
     bool m_active = true;
     QList<TcbDSMixerChannel*> m_channels;
+    // Fed voices and their caught-up checks; main thread only.
+    QList<QPair<TChannelVoice*, std::function<bool()>>> m_fedVoices;
 };
 
 class TcbDSMixerChannel : public QObject {

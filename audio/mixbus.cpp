@@ -268,7 +268,36 @@ void TMixBus::render(float* out, int frames) {
         }
         done += n;
     }
+    m_tap.write(out, frames, ch);
     m_epoch.fetch_add(1);
+}
+
+void TLevelTap::write(const float* frames, int count, int channels) {
+    const std::uint64_t start = m_written.load(std::memory_order_relaxed);
+    for (int i = 0; i < count; ++i) {
+        const std::size_t slot = std::size_t((start + std::uint64_t(i)) % kFrames) * kChannels;
+        const float left = frames[std::size_t(i) * channels];
+        const float right = channels > 1 ? frames[std::size_t(i) * channels + 1] : left;
+        m_samples[slot].store(left, std::memory_order_relaxed);
+        m_samples[slot + 1].store(right, std::memory_order_relaxed);
+    }
+    m_channels.store(channels, std::memory_order_relaxed);
+    m_written.store(start + std::uint64_t(count), std::memory_order_release);
+}
+
+int TLevelTap::read(float* dst, int count, int* channels) const {
+    const std::uint64_t end = m_written.load(std::memory_order_acquire);
+    const int n = int(
+        std::min<std::uint64_t>({end, std::uint64_t(std::max(count, 0)), std::uint64_t(kFrames)}));
+    const std::uint64_t first = end - std::uint64_t(n);
+    for (int i = 0; i < n; ++i) {
+        const std::size_t slot = std::size_t((first + std::uint64_t(i)) % kFrames) * kChannels;
+        dst[2 * i] = m_samples[slot].load(std::memory_order_relaxed);
+        dst[2 * i + 1] = m_samples[slot + 1].load(std::memory_order_relaxed);
+    }
+    if (channels)
+        *channels = m_channels.load(std::memory_order_relaxed);
+    return n;
 }
 
 }  // namespace kavro

@@ -120,6 +120,26 @@ private:
     std::atomic<soxr*> m_soxr{nullptr};
 };
 
+// The most recent frames a bus rendered, for the level and waveform displays. The audio callback
+// writes each block in (relaxed atomics, no lock); a reader copies the newest frames out and
+// accepts that the oldest of them may already be overwritten by a block rendered meanwhile.
+class TLevelTap {
+public:
+    static constexpr int kFrames = 8192;  // more than 60 ms at the highest device rate
+    static constexpr int kChannels = 2;
+    // Audio callback only.
+    void write(const float* frames, int count, int channels);
+    // Any thread: copies the newest min(count, kFrames) frames, oldest first, as left/right
+    // pairs into dst (a mono output is given in both); returns the frames copied (0 before the
+    // first block) and sets *channels to the output's channel count.
+    int read(float* dst, int count, int* channels) const;
+
+private:
+    std::array<std::atomic<float>, std::size_t(kFrames) * kChannels> m_samples{};
+    std::atomic<std::uint64_t> m_written{0};
+    std::atomic<int> m_channels{2};
+};
+
 class TMixBus {
 public:
     static constexpr int kMaxVoices = 64;
@@ -154,6 +174,8 @@ public:
     // Audio callback only: fills out (frames × channels() floats) with the mix of every playing
     // voice.
     void render(float* out, int frames);
+    // What render() produced last.
+    const TLevelTap& tap() const { return m_tap; }
 
 private:
     std::atomic<int> m_rate;
@@ -161,6 +183,7 @@ private:
     std::array<std::atomic<TChannelVoice*>, kMaxVoices> m_voices{};
     std::atomic<std::uint64_t> m_epoch{0};  // odd while a render pass runs
     std::atomic<std::int64_t> m_nextPeriodDueMs{kNotPaced};
+    TLevelTap m_tap;
 };
 
 // Hundredths of a dB to a linear gain; -10000 and below is silence.

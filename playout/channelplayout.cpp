@@ -23,7 +23,9 @@ ChannelPlayout::ChannelPlayout(PlayoutEngine& engine, QObject* parent)
                       return engine.housekeeping().chkAutoLoadJM()
                                  ? engine.programmeDay()
                                  : ProgrammeDay(at, engine.loadTimeSeconds());
-                  }) {
+                  }),
+      m_synth(std::make_unique<TSpeechSynth>()),
+      m_speech(new SpeechPlayout(engine.clock(), *m_synth, engine.channels(), this)) {
     auto log = [&engine](const QString& m) { engine.LogOperation(m); };
     m_entries.log = log;
     m_signals.log = log;
@@ -45,6 +47,8 @@ ChannelPlayout::ChannelPlayout(PlayoutEngine& engine, QObject* parent)
             &TimeScheduler::btnPlayAllClick);
     connect(&engine.housekeeping(), &Housekeeping::schedulerLastSecondReset, &m_scheduler,
             &TimeScheduler::resumeAfterDayChange);
+
+    wireSpeech(engine);
 
     engine.outputs().onPlayEnd = [this](int n, int player) {
         if (player == kProgrammePlayer)
@@ -76,6 +80,23 @@ ChannelPlayout::ChannelPlayout(PlayoutEngine& engine, QObject* parent)
                 break;
         }
     });
+}
+
+void ChannelPlayout::wireSpeech(PlayoutEngine& engine) {
+    m_speech->log = [&engine](const QString& m) { engine.LogOperation(m); };
+    m_speech->setDefaultVoice(
+        engine.settings().readInt(QStringLiteral("SPEAK"), QStringLiteral("Voices"), 0));
+    m_speech->onEnd = [this](int n, int row) { m_entries.OnSpeechEnd(n, row); };
+    m_hooks.prepareSpeech = [this](int n, int row, const QString& path) {
+        return m_speech->Prepare(n, row, path);
+    };
+    m_hooks.startSpeech = [this](int n, int position) { return m_speech->Start(n, position); };
+    m_hooks.stopSpeech = [this](int n) { m_speech->Stop(n); };
+    m_hooks.speechPosition = [this](int n) {
+        return m_speech->Speaking(n) ? m_speech->Position(n) : -1;
+    };
+    // The voices leave the mixers before the channels are closed.
+    connect(&engine, &PlayoutEngine::aboutToShutDown, m_speech, &SpeechPlayout::StopAll);
 }
 
 void ChannelPlayout::btnEnableClick(int n) {

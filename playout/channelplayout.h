@@ -16,10 +16,13 @@
 #include "playout/playouthooks.h"
 #include "playout/schedulersettings.h"
 #include "playout/serialdevices.h"
+#include "playout/speechplayout.h"
 #include "playout/timescheduler.h"
 #include "playout/timesignals.h"
 
 #include <QObject>
+
+#include <memory>
 
 namespace kavro {
 
@@ -37,6 +40,8 @@ public:
     TimeSignals& timeSignals() { return m_signals; }
     TimeScheduler& scheduler() { return m_scheduler; }
     SerialDevices& serialDevices() { return *m_serial; }
+    TSpeechSynth& speechSynth() { return *m_synth; }
+    SpeechPlayout& speech() { return *m_speech; }
 
     // The operator switches a channel on: the engine binds it and loads its schedule, then the
     // channel joins the entry due one second ago.
@@ -45,6 +50,8 @@ public:
     void btnPlayAllClick() { m_scheduler.btnPlayAllClick(); }
 
 private:
+    void wireSpeech(PlayoutEngine& engine);
+
     PlayoutEngine& m_engine;
     PlayoutHooks m_hooks;
     SerialDevices* m_serial;
@@ -53,6 +60,8 @@ private:
     EntryPlayer m_entries;
     TimeSignals m_signals;
     TimeScheduler m_scheduler;
+    std::unique_ptr<TSpeechSynth> m_synth;
+    SpeechPlayout* m_speech;
 };
 
 }  // namespace kavro

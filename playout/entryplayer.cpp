@@ -272,9 +272,21 @@ bool EntryPlayer::StartFilePlay(int n, int position) {
     if (!c.mixer || !p || !c.usable || !QFileInfo(c.play.currentFile).isFile())
         return false;
     const int r = c.play.currentRow;
-    if (IsTextOrIniFile(c.play.currentFile))
-        return m_hooks.startSpeech && m_hooks.startSpeech(n, position + 1);
     const QString path = c.play.currentFile;
+    if (IsTextOrIniFile(path)) {
+        // The text is the programme now: what the player still plays would end under it and
+        // move the schedule on while the text is being read.
+        if (p->State() != csStopped)
+            tryPlayer(n, QStringLiteral("朗读前停止失败:"), [p] { p->Stop(); });
+        if (!m_hooks.startSpeech || !m_hooks.startSpeech(n, position + 1))
+            return false;
+        setStatus(n, NowTimeText(m_clock) + QStringLiteral(" 开始播出:") + fileNameOf(path));
+        history(n, path, QStringLiteral("开始播出"));
+        logLine(QStringLiteral("文本朗读开始:") + path);
+        return true;
+    }
+    // An audio entry replaces a text being read, as it replaces a file.
+    stopSpeech(n);
     TcbDSMixerChannel* previous = nullptr;
     try {
         if (c.standby && c.standby->State() == csStopped && c.standby->FileName() == path) {
@@ -318,8 +330,8 @@ bool EntryPlayer::StartFilePlay(int n, int position) {
 void EntryPlayer::StopBeforeNewEntry(int n) {
     if (m_hooks.stopRelay)
         m_hooks.stopRelay(n);
-    if (n == 1 && m_hooks.stopSpeech)
-        m_hooks.stopSpeech(n);
+    // Every channel speaks on its own mixer, so every channel stops its own text.
+    stopSpeech(n);
     TcbDSMixerChannel* p = programmePlayer(n);
     if (p && p->State() == csPlaying &&
         tryPlayer(n, QStringLiteral("新节目播出前停止失败:"), [p] { p->Stop(); }))
@@ -359,6 +371,7 @@ bool EntryPlayer::PlayFillerFile(int n, const QString& path) {
     TcbDSMixerChannel* p = programmePlayer(n);
     if (!c.mixer || !p || !c.usable || !QFileInfo(path).isFile())
         return false;
+    stopSpeech(n);
     try {
         p->OpenFile(path);
         fadeInFrom(p, 0, m_settings.tbFreeVol());
@@ -403,6 +416,32 @@ void EntryPlayer::OnProgrammeEnd(int n) {
             m_deviceSwitching.ExecuteAfterPlay(n, after);
     }
     setStatus(n, NowTimeText(m_clock) + QStringLiteral("播出完毕:") + name);
+    AfterEntryEnds(n, row);
+}
+
+bool EntryPlayer::speaking(int n) const {
+    return m_hooks.speechPosition && m_hooks.speechPosition(n) >= 0;
+}
+
+void EntryPlayer::stopSpeech(int n) {
+    if (m_hooks.stopSpeech)
+        m_hooks.stopSpeech(n);
+}
+
+void EntryPlayer::OnSpeechEnd(int n, int row) {
+    if (n < 1 || n > kChannelCount)
+        return;
+    TChannel& c = m_channels[n - 1];
+    if (c.play.idle || c.play.currentRow != row || !IsTextOrIniFile(c.play.currentFile))
+        return;
+    const QString path = c.play.currentFile;
+    logLine(QStringLiteral("频道[") + QString::number(n) + QStringLiteral("]文本朗读结束:") +
+            fileNameOf(path));
+    history(n, path, QStringLiteral("播出完毕"));
+    const QString after = c.schedule.cell(kColAfterPlay, row).trimmed();
+    if (!after.isEmpty())
+        m_deviceSwitching.ExecuteAfterPlay(n, after);
+    setStatus(n, NowTimeText(m_clock) + QStringLiteral("播出完毕:") + fileNameOf(path));
     AfterEntryEnds(n, row);
 }
 
@@ -546,8 +585,20 @@ void EntryPlayer::SaveProgramme(int n) {
     s.row = row;
     const bool textEntry = row > 0 && IsTextOrIniFile(c.play.currentFile);
     if (textEntry) {
-        // Speaking keeps its own position; the speech part reports it through the row state.
-        s.position = 0;
+        // The text comes back from the start of the word it was interrupted in.
+        const int reached = m_hooks.speechPosition ? m_hooks.speechPosition(n) : -1;
+        if (reached < 0) {
+            s.saved = false;
+            logLine(prefix + QStringLiteral("无需保存现场"));
+            return;
+        }
+        s.position = reached;
+        stopSpeech(n);
+        logLine(QStringLiteral("开启插播前，停止朗读:") + fileNameOf(c.play.currentFile) +
+                QStringLiteral(" 位置：") + QString::number(reached));
+        setStatus(n, QStringLiteral("暂停播出:") + fileNameOf(c.play.currentFile));
+        history(n, c.play.currentFile, QStringLiteral("暂停播出"));
+        return;
     } else {
         s.position = p ? p->Position() : 0;
         // Nothing plays: nothing to come back to (a stopped filler player included, which would
@@ -584,8 +635,9 @@ void EntryPlayer::RestoreProgramme(int n) {
     if (s.row > 0) {
         c.play.currentRow = s.row;
         bool resumed = false;
+        bool text = false;
         if (IsFileEntryType(s.type)) {
-            const bool text = IsTextOrIniFile(EntryFilePath(n, s.row));
+            text = IsTextOrIniFile(EntryFilePath(n, s.row));
             // Only the saved entry itself is moved to the saved place: when it could not start,
             // StartEntry has gone on to another entry or filler music, which plays from its start.
             resumed = StartEntry(n, s.row, s.position) && c.play.currentRow == s.row;
@@ -608,9 +660,11 @@ void EntryPlayer::RestoreProgramme(int n) {
         }
         if (!resumed)
             return;
-        const QString name = fileNameOf(p ? p->FileName() : s.file);
+        // A text is not on the player, which still holds the insert that played last.
+        const QString item = text ? c.play.currentFile : p ? p->FileName() : s.file;
+        const QString name = fileNameOf(item);
         setStatus(n, QStringLiteral("恢复播出:") + name);
-        history(n, p ? p->FileName() : s.file, QStringLiteral("恢复播出"));
+        history(n, item, QStringLiteral("恢复播出"));
         logLine(QStringLiteral("插播结束，恢复播出:") + name);
         return;
     }
@@ -640,6 +694,13 @@ void EntryPlayer::buttonStopClick(int n) {
     if (!isUsableChannel(n))
         return;
     TcbDSMixerChannel* p = programmePlayer(n);
+    if (speaking(n)) {
+        const QString file = m_channels[n - 1].play.currentFile;
+        stopSpeech(n);
+        setStatus(n, NowTimeText(m_clock) + QStringLiteral(" 停止播出:") + fileNameOf(file));
+        history(n, file, QStringLiteral("停止播出"));
+        return;
+    }
     if (!p || p->State() == csStopped)
         return;
     const QString file = p->FileName();

@@ -57,6 +57,8 @@ public:
     bool PlayFillerFile(int channel, const QString& path);
     // The programme player's end of play.
     void OnProgrammeEnd(int channel);
+    // The end of the spoken text of the row (ignored when the channel has moved on meanwhile).
+    void OnSpeechEnd(int channel, int row);
     void AfterEntryEnds(int channel, int row);
 
     // Row finders; 0 means none.
@@ -111,6 +113,8 @@ private:
     bool fileEntryNotStarted(int channel, int row, bool insert);
     void startNext(int channel, int row);
     void skipHookedEntry(int channel, int row, const QString& what);
+    bool speaking(int channel) const;
+    void stopSpeech(int channel);
     // Runs a player operation; a failure (a busy player, a broken file) is logged with what was
     // being done, and false returned, so that the caller goes on.
     bool tryPlayer(int channel, const QString& what, const std::function<void()>& operation);

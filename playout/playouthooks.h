@@ -27,6 +27,9 @@ struct PlayoutHooks {
     std::function<bool(int channel, int position)> startSpeech;
     // Stops speaking (the rest of the sentence is dropped).
     std::function<void(int channel)> stopSpeech;
+    // The 0-based character index of the word the channel's speech has reached (where an
+    // interrupted text resumes); -1 while the channel does not speak.
+    std::function<int(int channel)> speechPosition;
 };
 
 }  // namespace kavro

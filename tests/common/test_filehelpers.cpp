@@ -50,6 +50,9 @@ private slots:
                                                        << "." << true << false;
         QTest::newRow("a part of TXT is not a text file") << "a.TX"
                                                           << ".TX" << true << false;
+        // ".IN" occurs in the list text "*.TXT;*.INI" but is no text: whole extensions only.
+        QTest::newRow("a part of INI is not a text file") << "a.IN"
+                                                          << ".IN" << true << false;
         QTest::newRow("longer extension") << "a.TXTX"
                                           << ".TXT" << false << false;
         QTest::newRow("wav") << "报时文件/08点整.Wav"

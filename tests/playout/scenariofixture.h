@@ -72,6 +72,7 @@ struct Entry {
     QString filler;    // column 13
     QString estStart;  // column 8 (the start time when empty)
     QString volume;    // column 6
+    QString remark;    // column 9
 };
 
 class Scenario {
@@ -132,6 +133,7 @@ public:
             g.setCell(kColVolume, r, e.volume);
             g.setCell(kColEstStart, r, e.estStart.isEmpty() ? e.start : e.estStart);
             g.setCell(kColFiller, r, e.filler);
+            g.setCell(kColRemark, r, e.remark);
         }
         const QString p = st.file(QString::asprintf("Data/节目表.W%02d", n));
         SaveGridToIni(p, QStringLiteral("节目内容"), g);
