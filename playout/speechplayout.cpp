@@ -81,8 +81,8 @@ bool SpeechPlayout::Start(int n, int position) {
             const auto j = weak.lock();
             return !j || j->caughtUp();
         });
+        // The worker sets the voice playing once it holds enough to play on.
         s.mixer = c.mixer.get();
-        s.job->voice().setPlaying(true);
     } catch (const std::exception& e) {
         logLine(ChannelText(n) + QStringLiteral("朗读启动失败:") + s.path + QStringLiteral(": ") +
                 QString::fromUtf8(e.what()));
@@ -124,6 +124,12 @@ int SpeechPlayout::Position(int n) const {
     if (n < 1 || n > kChannelCount || !slot(n).job)
         return 0;
     return int(slot(n).job->reachedPosition());
+}
+
+std::uint64_t SpeechPlayout::SamplesPlayed(int n) const {
+    if (n < 1 || n > kChannelCount || !slot(n).job)
+        return 0;
+    return slot(n).job->samplesPlayed();
 }
 
 bool SpeechPlayout::Speaking(int n) const {

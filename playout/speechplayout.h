@@ -43,6 +43,8 @@ public:
     // 0-based index of the start of the word heard last: where an interrupted text resumes.
     int Position(int channel) const;
     bool Speaking(int channel) const;
+    // Samples of the text the channel's device has taken so far (0 while not speaking).
+    std::uint64_t SamplesPlayed(int channel) const;
     // The loaded text and its settings.
     QString Text(int channel) const { return slot(channel).text; }
     SpeechRemarks Remarks(int channel) const { return slot(channel).remarks; }

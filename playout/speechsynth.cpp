@@ -2,7 +2,10 @@
 
 #include "playout/speechtext.h"
 
+#include "audio/audioerrors.h"
+
 #include <espeak-ng/speak_lib.h>
+#include <soxr.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +18,7 @@ namespace {
 // The ring of a speech voice, and what it must hold before a stepped clock may move on.
 constexpr int kRingMs = 4000;
 constexpr int kLookaheadMs = 1000;
+constexpr int kPrefillMs = 50;
 // The library's global state takes one user at a time.
 std::atomic<int> g_instances{0};
 }  // namespace
@@ -37,17 +41,66 @@ TSpeechJob::TSpeechJob(QString text, qsizetype from, QString voiceIdentifier, in
       m_wpm(wpm),
       m_sampleRate(sampleRate),
       m_next(m_from) {
+    // The voice plays at the device's rate, converted here on the worker: the converter of a
+    // mixer voice takes its input in blocks of a third of a second, which would hold the first
+    // words back and put gaps into a ring that is still being filled.
+    m_outRate = deviceRate > 0 ? deviceRate : std::max(sampleRate, 1);
     TWaveFormat f;
     f.wFormatTag = 1;
     f.nChannels = 1;
-    f.nSamplesPerSec = std::uint32_t(std::max(sampleRate, 1));
+    f.nSamplesPerSec = std::uint32_t(m_outRate);
     f.wBitsPerSample = 16;
     f.nBlockAlign = 2;
     f.nAvgBytesPerSec = f.nSamplesPerSec * 2;
-    const std::uint32_t ring = std::uint32_t(std::max(sampleRate, 1)) * 2 * kRingMs / 1000;
-    m_voice = std::make_unique<TChannelVoice>(f, ring, deviceRate);
+    const std::uint32_t ring = std::uint32_t(m_outRate) * 2 * kRingMs / 1000;
+    m_voice = std::make_unique<TChannelVoice>(f, ring, m_outRate);
+    if (m_outRate != sampleRate && sampleRate > 0) {
+        const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+        const soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
+        soxr_error_t err = nullptr;
+        m_resampler = soxr_create(double(sampleRate), double(m_outRate), 1, &err, &io, &q, nullptr);
+        if (err) {
+            soxr_delete(m_resampler);
+            m_resampler = nullptr;
+            throw EAbort(QStringLiteral("cannot create the speech rate converter: %1")
+                             .arg(QString::fromUtf8(err)));
+        }
+    }
     if (m_from >= m_text.size())
         m_drained.store(true);
+}
+
+TSpeechJob::~TSpeechJob() {
+    if (m_resampler)
+        soxr_delete(m_resampler);
+}
+
+void TSpeechJob::addSamples(const std::int16_t* samples, std::size_t count) {
+    if (!m_resampler) {
+        m_pending.insert(m_pending.end(), samples, samples + count);
+        return;
+    }
+    const std::size_t room =
+        std::size_t(double(count) * m_outRate / std::max(m_sampleRate, 1)) + 256;
+    const std::size_t at = m_pending.size();
+    m_pending.resize(at + room);
+    std::size_t used = 0, made = 0;
+    soxr_process(m_resampler, samples, count, &used, m_pending.data() + at, room, &made);
+    m_pending.resize(at + made);
+}
+
+void TSpeechJob::flushSamples() {
+    if (!m_resampler)
+        return;
+    for (;;) {
+        const std::size_t at = m_pending.size();
+        m_pending.resize(at + 4096);
+        std::size_t made = 0;
+        soxr_process(m_resampler, nullptr, 0, nullptr, m_pending.data() + at, 4096, &made);
+        m_pending.resize(at + made);
+        if (made == 0)
+            break;
+    }
 }
 
 qsizetype TSpeechJob::reachedPosition(int* length) const {
@@ -80,8 +133,8 @@ bool TSpeechJob::caughtUp() const {
     if (m_cancelled.load(std::memory_order_acquire) || m_drained.load(std::memory_order_acquire))
         return true;
     const std::uint64_t queued = m_voice->writeTotal() - m_voice->readTotal();
-    const std::uint64_t want = std::uint64_t(m_sampleRate) * 2 * kLookaheadMs / 1000;
-    return queued >= want;
+    const std::uint64_t want = std::uint64_t(m_outRate) * 2 * kLookaheadMs / 1000;
+    return m_started.load(std::memory_order_acquire) && queued >= want;
 }
 
 std::uint64_t TSpeechJob::samplesPlayed() const {
@@ -106,12 +159,21 @@ void TSpeechJob::pump() {
     m_written += bytes;
     m_pendingPos += std::size_t(bytes / 2);
     m_voice->publishWrite(m_written);
+    const bool allMade = m_next >= m_text.size() || m_failed.load();
     if (m_pendingPos == m_pending.size()) {
         m_pending.clear();
         m_pendingPos = 0;
-        if (m_next >= m_text.size() || m_failed.load())
-            m_drained.store(true, std::memory_order_release);
     }
+    // The voice sounds once it holds a little, so that its first periods are not counted as
+    // underruns while the first clause is being made.
+    const std::uint64_t prefill = std::uint64_t(m_outRate) * 2 * kPrefillMs / 1000;
+    if (!m_started.load(std::memory_order_relaxed) &&
+        (m_written >= prefill || (allMade && m_pending.empty())) && !m_cancelled.load()) {
+        m_voice->setPlaying(true);
+        m_started.store(true, std::memory_order_release);
+    }
+    if (allMade && m_pending.empty())
+        m_drained.store(true, std::memory_order_release);
 }
 
 bool TSpeechJob::needsPiece() const {
@@ -249,13 +311,16 @@ int TSpeechSynth::onSynth(short* samples, int count, void* eventsPtr) {
                 continue;
             // Positions are 1-based characters of the piece (it is given as wide characters,
             // so a position never falls inside a character).
-            const std::uint64_t at = (sink->pieceBase + std::uint64_t(std::max(e->sample, 0))) * 2;
+            const std::uint64_t synthSample =
+                sink->pieceBase + std::uint64_t(std::max(e->sample, 0));
+            const std::uint64_t at =
+                synthSample * std::uint64_t(job.m_outRate) / std::uint64_t(job.m_sampleRate) * 2;
             job.m_marks.push_back(
                 {at, sink->pieceStart + std::max(e->text_position, 1) - 1, e->length});
         }
     }
     if (samples && count > 0) {
-        job.m_pending.insert(job.m_pending.end(), samples, samples + count);
+        job.addSamples(samples, std::size_t(count));
         sink->samples += std::uint64_t(count);
         job.m_synthesised.fetch_add(std::uint64_t(count));
     }
@@ -294,6 +359,8 @@ bool TSpeechSynth::synthPiece(TSpeechJob& job) {
     // the text; the piece is mapped back by adding its start, which is exact for BMP texts.
     const espeak_ERROR r = espeak_Synth(piece.c_str(), (piece.size() + 1) * sizeof(wchar_t), 0,
                                         POS_CHARACTER, 0, espeakCHARS_WCHAR, nullptr, &sink);
+    if (job.m_next >= job.m_text.size() || r != EE_OK)
+        job.flushSamples();
     return r == EE_OK;
 }
 

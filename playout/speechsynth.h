@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+struct soxr;
+
 namespace kavro {
 
 struct TSpeechVoiceInfo {
@@ -37,6 +39,9 @@ public:
     // text: the whole text; from: 0-based index of the first character spoken.
     TSpeechJob(QString text, qsizetype from, QString voiceIdentifier, int wordsPerMinute,
                int sampleRate, int deviceRate);
+    ~TSpeechJob();
+    TSpeechJob(const TSpeechJob&) = delete;
+    TSpeechJob& operator=(const TSpeechJob&) = delete;
 
     // The mixer voice that plays the job.
     TChannelVoice& voice() { return *m_voice; }
@@ -68,6 +73,10 @@ private:
     };
     // Worker: moves made samples into the ring as far as it has room.
     void pump();
+    // Worker: samples of the synthesiser, converted to the device's rate.
+    void addSamples(const std::int16_t* samples, std::size_t count);
+    // Worker: after the last piece, what the converter still holds.
+    void flushSamples();
     bool needsPiece() const;
 
     const QString m_text;
@@ -80,6 +89,7 @@ private:
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_failed{false};
     std::atomic<bool> m_drained{false};  // all synthesised and moved into the ring
+    std::atomic<bool> m_started{false};  // the voice was set playing (by the worker)
     std::atomic<std::uint64_t> m_synthesised{0};
 
     mutable std::mutex m_mutex;  // worker and main thread, never the audio callback
@@ -91,6 +101,8 @@ private:
     std::vector<std::int16_t> m_pending;
     std::size_t m_pendingPos = 0;
     std::uint64_t m_written = 0;  // bytes published to the ring
+    int m_outRate = 0;
+    soxr* m_resampler = nullptr;
 };
 
 class TSpeechSynth {

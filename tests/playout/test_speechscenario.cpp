@@ -64,6 +64,7 @@ private slots:
         QVERIFY(!ended.isEmpty());
         QCOMPARE(ended[0].item, QStringLiteral("天气.txt"));
         const qint64 heard = started[0].at.msecsTo(ended[0].at);
+        qInfo("heard %lld ms, the measured rate predicts %lld ms", heard, predicted);
         QVERIFY2(
             heard > predicted * 0.75 && heard < predicted * 1.25,
             qPrintable(QStringLiteral("heard %1 ms, predicted %2 ms").arg(heard).arg(predicted)));
