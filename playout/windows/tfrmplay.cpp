@@ -8,6 +8,7 @@
 #include "playout/windows/gridtablemodel.h"
 #include "playout/windows/historyview.h"
 #include "playout/windows/kavrologin.h"
+#include "playout/windows/nowplayingpanel.h"
 #include "playout/windows/schedulegraphview.h"
 #include "playout/windows/tfrmpb.h"
 #include "playout/windows/timesignalpage.h"
@@ -157,6 +158,9 @@ void TFrmPlay::buildWindow() {
         },
         gpTop);
     topLayout->addWidget(channelControls);
+    nowPlaying = new NowPlayingPanel(
+        m_engine, [this] { return selectedChannel(); }, gpTop);
+    topLayout->addWidget(nowPlaying);
 
     PageControl1 = new QTabWidget(split);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));

@@ -28,6 +28,7 @@ class QTableView;
 namespace kavro {
 
 class ChannelControls;
+class NowPlayingPanel;
 class GridTableModel;
 class HistoryView;
 class KavroLogin;
@@ -88,6 +89,7 @@ public:
     ScheduleGraphView* graphView;
     QPlainTextEdit* mmHis;
     ChannelControls* channelControls;
+    NowPlayingPanel* nowPlaying;  // levels, waves, lyrics and spoken text
     TimeSignalPage* timeSignalPage;
     HistoryView* sgHis;
     QLabel* lbHis;
