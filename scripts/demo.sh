@@ -24,7 +24,8 @@ speak() {  # speak FILE TEXT
 }
 
 # One schedule: a timed file entry every half hour from 06:00 to 29:30 (the programme day runs
-# past midnight), each followed by two sequential entries, the station announcement first; the
+# past midnight), the station announcement, followed by the weather read aloud from a text file
+# (rate 0, volume 100, the first installed voice) and two sequential entries; the
 # estimated starts (column 8) let a start in the middle of the day join the entry due then, and
 # filler music plays out each half hour after the entries.
 schedule() {  # schedule CHANNEL FREQ_A FREQ_B
@@ -33,9 +34,12 @@ schedule() {  # schedule CHANNEL FREQ_A FREQ_B
         echo "[节目内容]"
         echo "Row0=序号^^节目类型^^播出或操作^^定时开播^^节目长度^^声道^^音量^^开/闭^^预播时间^^备注说明^^结束时间^^播后控制^^广告^^垫乐^^"
         for ((m = 6 * 60; m < 30 * 60; m += 30)); do
-            local t e1 e2; t=$(hms $((m * 60))); e1=$(hms $((m * 60 + 4))); e2=$(hms $((m * 60 + 64)))
+            local t es e1 e2; t=$(hms $((m * 60))); es=$(hms $((m * 60 + 4)))
+            e1=$(hms $((m * 60 + 16))); e2=$(hms $((m * 60 + 76)))
             printf 'Row%d=%4d^^定时文件播出^^音乐/台标.wav^^%s^^00:00:04^^立体声^^5000^^^^%s^^整点台标^^^^^^^^^^\n' \
                 "$row" "$row" "$t" "$t"; row=$((row + 1))
+            printf 'Row%d=%4d^^顺序文件播出^^文本/天气预报.txt^^^^00:00:12^^立体声^^5000^^^^%s^^0,100,^^^^^^^^^^\n' \
+                "$row" "$row" "$es"; row=$((row + 1))
             printf 'Row%d=%4d^^顺序文件播出^^音乐/tone-%d.wav^^^^00:01:00^^立体声^^4000^^^^%s^^演示音乐^^^^^^^^^^\n' \
                 "$row" "$row" "$a" "$e1"; row=$((row + 1))
             printf 'Row%d=%4d^^顺序文件播出^^音乐/tone-%d.wav^^^^00:01:00^^左声道^^4000^^^^%s^^演示音乐^^^^^^^^开启^^\n' \
@@ -70,7 +74,9 @@ ads() {
 
 create_station() {
     echo "Creating the demo station in $home"
-    mkdir -p "$home/Data" "$home/音乐" "$home/报时文件" "$home/操作记录" "$home/Played"
+    mkdir -p "$home/Data" "$home/音乐" "$home/文本" "$home/报时文件" "$home/操作记录" "$home/Played"
+    # Spoken on air by the playout's speech synthesis (GBK, as the stations write their texts).
+    echo "天气预报：今天白天晴转多云，气温十八到二十五度。" | crlf | gbk > "$home/文本/天气预报.txt"
     for f in 440 523 659 784; do tone "$home/音乐/tone-$f.wav" $f 60; done
     speak "$home/音乐/台标.wav" "这里是卡夫罗演示电台，现在是整点。"
     for ((h = 0; h < 24; h++)); do
