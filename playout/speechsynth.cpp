@@ -347,7 +347,6 @@ bool TSpeechSynth::select(const QString& identifier, int wpm) {
 bool TSpeechSynth::synthPiece(TSpeechJob& job) {
     const qsizetype start = job.m_next;
     const qsizetype end = SpeechPieceEnd(job.m_text, start);
-    job.m_next = end;
     const std::wstring piece = job.m_text.mid(start, end - start).toStdWString();
     Sink sink;
     sink.job = &job;
@@ -359,6 +358,9 @@ bool TSpeechSynth::synthPiece(TSpeechJob& job) {
     // the text; the piece is mapped back by adding its start, which is exact for BMP texts.
     const espeak_ERROR r = espeak_Synth(piece.c_str(), (piece.size() + 1) * sizeof(wchar_t), 0,
                                         POS_CHARACTER, 0, espeakCHARS_WCHAR, nullptr, &sink);
+    // Only now: while the piece is being made, the job must not look as if it had all its
+    // sound (its ring is pumped from inside the synthesis).
+    job.m_next = end;
     if (job.m_next >= job.m_text.size() || r != EE_OK)
         job.flushSamples();
     return r == EE_OK;
@@ -415,6 +417,12 @@ void TSpeechSynth::run() {
         std::unique_lock lk(m_mutex);
         m_wake.wait_for(lk, std::chrono::milliseconds(5));
     }
+}
+
+double MeasureReadingRate(TSpeechSynth& synth, const QString& voiceIdentifier, int rate) {
+    const QString sentence = ReadingSpeedSentence();
+    return ReadingRate(GbkBytes(sentence),
+                       synth.spokenMs(sentence, voiceIdentifier, WordsPerMinute(rate)));
 }
 
 }  // namespace kavro

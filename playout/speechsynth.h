@@ -156,4 +156,8 @@ private:
     std::thread m_thread;
 };
 
+// The reading-speed test: GBK bytes of the measuring sentence per second of its sound with that
+// voice and rate (-10..10), as the editor turns a text into a length; 0 when it cannot speak.
+double MeasureReadingRate(TSpeechSynth& synth, const QString& voiceIdentifier, int rate);
+
 }  // namespace kavro

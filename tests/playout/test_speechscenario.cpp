@@ -48,9 +48,7 @@ private slots:
 
         // The reading speed as the editor measures it gives the length the text should take.
         const QString voice = s.playout().speechSynth().voices().value(0).identifier;
-        const qint64 sentenceMs =
-            s.playout().speechSynth().spokenMs(ReadingSpeedSentence(), voice, WordsPerMinute(0));
-        const double rate = ReadingRate(GbkBytes(ReadingSpeedSentence()), sentenceMs);
+        const double rate = MeasureReadingRate(s.playout().speechSynth(), voice, 0);
         const qint64 predicted = SpokenLengthMs(GbkBytes(text), rate);
         QVERIFY2(predicted > 3000, qPrintable(QString::number(predicted)));
 
