@@ -113,6 +113,36 @@ private slots:
         QVERIFY2(started[1].at < at("2026-05-06 08:00:01.000"), qPrintable(timeOf(started[1])));
     }
 
+    void resumePointPastAnEditedTextMovesOn() {
+        Scenario s(at("2026-05-06 07:59:59.000"));
+        s.bind(1);
+        writeText(s.st.file(QStringLiteral("音乐/短.txt")), toGbk(QStringLiteral("短文本。")));
+        const QString p = s.tone("p.wav", 660, 1.0);
+        s.schedule(1, {Entry(kTypeSeqFile, QStringLiteral("音乐/短.txt"), {}, "00:00:05", "关闭",
+                             "09:00:00"),
+                       Entry(kTypeSeqFile, p, {}, "00:00:01", "关闭", "09:00:05")});
+        QVERIFY(s.start());
+        s.runUntil(QTime(8, 0, 0));
+        // Saved at character 500 of a text that has since become four characters long.
+        QVERIFY(s.playout().entries().StartEntry(1, 1, 500));
+        s.run(1000);
+        QCOMPARE(actions(s.records(1)),
+                 QStringList({"开始播出 短.txt", "播出完毕 短.txt", "开始播出 p.wav"}));
+    }
+
+    void synthesisFailureEndsTheText() {
+        Scenario s(at("2026-05-06 07:59:59.000"));
+        s.bind(1);
+        QVERIFY(s.start());
+        TSpeechSynth& synth = s.playout().speechSynth();
+        const auto job = synth.createJob(QStringLiteral("天气预报"), 0,
+                                         QStringLiteral("no/such-voice"), 175, 44100);
+        synth.start(job);
+        QTRY_VERIFY(job->finished());
+        QVERIFY(job->failed());
+        QVERIFY(!job->failure().isEmpty());
+    }
+
     void insertStopsTheTextAtAWordAndItResumesThere() {
         Scenario s(at("2026-05-06 07:59:59.000"));
         s.bind(1);
