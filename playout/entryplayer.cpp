@@ -816,6 +816,9 @@ QString EntryPlayer::ChannelStateText(int n) {
     const int row = c.play.currentRow;
     const QString type = c.schedule.cell(kColType, row).trimmed();
     const bool stopped = !p || p->State() == csStopped;
+    if (speaking(n))
+        return head + QStringLiteral("正在播出节目[") + QString::number(row) +
+               QStringLiteral("]:") + fileNameOf(c.play.currentFile);
     if (stopped) {
         if (row == 0 || IsFileEntryType(type) || type == kTypeTimedRelayInsert)
             return head + QStringLiteral("停止播出");
