@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "playout/channelplayout.h"
 #include "playout/playoutengine.h"
+#include "playout/settingskeys.h"
 #include "playout/speechtext.h"
 #include "playout/windows/levelviews.h"
 #include "playout/windows/lyricsview.h"
@@ -27,10 +28,8 @@ NowPlayingPanel::NowPlayingPanel(PlayoutEngine& engine, std::function<int()> sel
       m_lyrics(new LyricsView(this)),
       m_spoken(new SpokenTextView(this)) {
     setObjectName(QStringLiteral("NowPlayingPanel"));
-    m_showWave =
-        engine.settings().readBool(QStringLiteral("SHUTDOWN"), QStringLiteral("ShowWave"), true);
-    m_showVol =
-        engine.settings().readBool(QStringLiteral("SHUTDOWN"), QStringLiteral("ShowVol"), true);
+    m_showWave = engine.settings().get(keys::ShowWave);
+    m_showVol = engine.settings().get(keys::ShowVol);
     QString ads, error;
     if (ReadSpeechText(QDir(engine.paths().stationDir).filePath(QStringLiteral("Music.txt")), &ads,
                        &error))
