@@ -113,6 +113,28 @@ private slots:
         QVERIFY2(started[1].at < at("2026-05-06 08:00:01.000"), qPrintable(timeOf(started[1])));
     }
 
+    void fileStillPlayingDoesNotEndATextStartedOverIt() {
+        Scenario s(at("2026-05-06 07:59:59.000"));
+        s.bind(1);
+        const QString a = s.tone("a.wav", 440, 4.0);
+        const QString p = s.tone("p.wav", 880, 1.0);
+        writeText(s.st.file(QStringLiteral("音乐/通知.txt")),
+                  toGbk(QStringLiteral("请注意，今天下午三点停电检修，请大家做好准备。")));
+        s.schedule(1, {Entry(kTypeTimedFile, a, "08:00:00", "00:00:04", "关闭"),
+                       Entry(kTypeTimedFile, QStringLiteral("音乐/通知.txt"), "08:00:02"),
+                       Entry(kTypeSeqFile, p, {}, "00:00:01", "关闭", "08:00:12")});
+        QVERIFY(s.start());
+        // New entries do not stop what plays: the file must still not sound on under the text,
+        // nor its end move the schedule on while the text is read.
+        s.playout().settings().setForceStopCB(false);
+        s.runUntil(QTime(8, 0, 6));
+        QVERIFY(s.playout().speech().Speaking(1));
+        QVERIFY(s.records(1, "开始播出").size() == 2);
+        const Wav air = s.air(1);
+        QVERIFY(s.hzAt(air, at("2026-05-06 08:00:01.000")) > 400);
+        QVERIFY(qRound(s.hzAt(air, at("2026-05-06 08:00:03.000")) / 10) != 44);
+    }
+
     void resumePointPastAnEditedTextMovesOn() {
         Scenario s(at("2026-05-06 07:59:59.000"));
         s.bind(1);
