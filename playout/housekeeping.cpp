@@ -2,6 +2,7 @@
 
 #include "common/fileerror.h"
 #include "common/timetext.h"
+#include "playout/channelplayout.h"
 #include "playout/playoutengine.h"
 #include "playout/schedulechoice.h"
 
@@ -154,7 +155,8 @@ void Housekeeping::ChangeProgrammeDay(const QDate& today) {
     e.history().load();
     e.LogOperation(QStringLiteral("播出记录文件:") + e.history().path());
 
-    if (e.settings().chkForcePlay() && e.role() == PlayoutRole::Main)
+    // A main, and a backup that has taken over, play on their own; a backup on standby follows.
+    if (e.settings().chkForcePlay() && !e.playout().scheduler().standby)
         emit playAllRequested();
     emit schedulerLastSecondReset(e.loadTimeSeconds() - 1);
     e.tmCheckTime().start();

@@ -10,7 +10,7 @@
 // - programmeDayChanging: before the reload (timers already stopped): the position display timer
 //   and the level analysis stop here. programmeDayChanged: after everything, timers running.
 // - playAllRequested: restart all channels (btnPlayAll) after a change of day, when ForcePlay is on
-//   and the program plays as the main machine.
+//   and the program plays on its own (a main, or a backup that has taken over).
 // - schedulerLastSecondReset(LoadTime - 1): the scheduler's last handled second, so that the
 //   seconds from the boundary on are handled for the new day's schedules; emitted just before
 //   tmCheckTime starts again.

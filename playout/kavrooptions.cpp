@@ -21,6 +21,11 @@ QString KavroUsageText() {
         "                             (also [Audio] AirCheckDir in Kavro.INI)\n"
         "  --run-for SECONDS          run that many clock seconds after start-up, then shut\n"
         "                             down in order and exit 0\n"
+        "  --backup                   run as the backup playout computer: follow the main\n"
+        "                             named by [Net] Server and take over when it falls silent\n"
+        "                             (also [Net] Backup=YES in Kavro.INI)\n"
+        "  --listen ADDRESS           the IPv4 address for the network messages on port 1055\n"
+        "                             (also [Net] ListenAddress; default every address)\n"
         "  --help                     show this text\n"
         "  --version                  show the version\n"
         "\n"
@@ -73,6 +78,10 @@ KavroOptions ParseKavroOptions(const QStringList& args) {
             o.virtualDevices = v.toInt(&ok);
             if (!ok || o.virtualDevices < 0 || o.virtualDevices > 64)
                 fail(QStringLiteral("--virtual-devices wants 0 to 64, not \"%1\"").arg(v));
+        } else if (a == QLatin1String("--backup")) {
+            o.backup = true;
+        } else if (a == QLatin1String("--listen")) {
+            o.listen = value();
         } else if (a == QLatin1String("--aircheck")) {
             o.airCheckDir = value();
         } else if (a == QLatin1String("--run-for")) {

@@ -18,6 +18,8 @@ struct KavroOptions {
     int virtualDevices = -1;  // --virtual-devices N (-1: not given)
     QString airCheckDir;      // --aircheck DIR
     int runForSeconds = -1;   // --run-for SECONDS (-1: run until told to stop)
+    bool backup = false;      // --backup: the backup playout computer (also [Net] Backup)
+    QString listen;           // --listen ADDRESS (also [Net] ListenAddress)
     bool help = false;
     bool version = false;
     QString error;  // not empty: the command line was wrong

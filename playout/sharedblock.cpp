@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -135,6 +136,25 @@ void SharedProgramBlock::writeMessage(const QByteArray& text) {
     qToLittleEndian<qint32>(static_cast<qint32>(t.size()), m_data + kMessageLength);
     std::memcpy(m_data + kMessageText, t.constData(), static_cast<size_t>(t.size()));
     __atomic_store_n(m_data + kMessageFlag, std::uint8_t{1}, __ATOMIC_RELEASE);
+}
+
+void SharedProgramBlock::writeAnswer(const QByteArray& text) {
+    if (!m_data)
+        return;
+    const QByteArray t = text.left(kMessageCapacity);
+    std::memcpy(m_data + kMessageText, t.constData(), static_cast<size_t>(t.size()));
+    qToLittleEndian<qint32>(static_cast<qint32>(t.size()), m_data + kMessageLength);
+}
+
+qint32 SharedProgramBlock::messageLength() const {
+    return m_data ? qFromLittleEndian<qint32>(m_data + kMessageLength) : 0;
+}
+
+QByteArray SharedProgramBlock::messageText(qint32 length) const {
+    if (!m_data || length <= 0)
+        return {};
+    return QByteArray(reinterpret_cast<const char*>(m_data + kMessageText),
+                      std::min<qint32>(length, kMessageCapacity));
 }
 
 std::uint8_t SharedProgramBlock::byte(int offset) const {

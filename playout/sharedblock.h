@@ -70,6 +70,13 @@ public:
     void writeProgramPath(const QString& path);
     // A block message: length at 5, text at 9, then the flag at 0 (the reader's order reversed).
     void writeMessage(const QByteArray& text);
+    // An answer in the message area (length and text) with the flag left clear: it is for the
+    // program that wrote the notice, not for the playout program.
+    void writeAnswer(const QByteArray& text);
+    // The message length as stored (may be anything another program left there).
+    qint32 messageLength() const;
+    // The message text of `length` bytes (clamped to the area).
+    QByteArray messageText(qint32 length) const;
 
     std::uint8_t byte(int offset) const;
     void setByte(int offset, std::uint8_t value);

@@ -3,6 +3,7 @@
 #include "common/usertable.h"
 #include "playout/kavrooptions.h"
 #include "playout/kavroruntime.h"
+#include "playout/playoutnetwork.h"
 #include "playout/playoutengine.h"
 #include "playout/servicenotify.h"
 #include "playout/windows/tfrmplay.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStatusBar>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -133,6 +135,16 @@ int main(int argc, char** argv) {
         engine.LogOperation(error);
         return false;
     };
+    // The role (main or backup) and the network messages; the window's captions follow the role.
+    const NetConfig netConfig = ReadNetConfig(engine.settings(), options);
+    if (!netConfig.error.isEmpty()) {
+        printErr(QStringLiteral("Kavro: ") + netConfig.error);
+        return 64;
+    }
+    PlayoutNetwork network(engine, netConfig);
+    // The main's orderly exit notice ends its backup too.
+    QObject::connect(&network.udp(), &KavroNetwork::endRequested, app.get(),
+                     [] { QCoreApplication::exit(0); });
     // The operator's login lives as long as the program; headless runs never ask for one.
     LoginSession session;
     std::unique_ptr<TFrmPlay> window;
@@ -141,6 +153,12 @@ int main(int argc, char** argv) {
         // The login window asked to end the program; the shutdown has already run.
         QObject::connect(window.get(), &TFrmPlay::endRequested, app.get(),
                          [] { QCoreApplication::exit(0); });
+        QObject::connect(&network, &PlayoutNetwork::statusText, window.get(),
+                         [w = window.get()](const QString& t) {
+                             w->statusBar()->showMessage(QLatin1Char(' ') + t);
+                         });
+        QObject::connect(&network, &PlayoutNetwork::selectChannel, window.get(),
+                         &TFrmPlay::selectChannel);
         for (const QString& n : rt.notices)
             QMessageBox::information(window.get(), QStringLiteral("Kavro"), n);
     }
