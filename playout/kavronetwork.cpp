@@ -134,6 +134,7 @@ void KavroNetwork::btnConnectClick(const QString& server) {
         lookUpServer();
     }
     m_watch.link();
+    m_following = false;
     setStandby();
     log(QStringLiteral("连接主播出机:") + m_config.server);
     emit linkChanged(true);
@@ -263,6 +264,10 @@ void KavroNetwork::handle(const QByteArray& bytes, const QHostAddress& fromRaw, 
         }
         switch (m_watch.onStatus(m.payload, m_engine.clock().monotonicMs())) {
             case BackupWatch::StatusResult::Kept:
+                if (!m_following) {
+                    m_following = true;
+                    log(QStringLiteral("已连接主播出机[") + address + QStringLiteral("],备份待命"));
+                }
                 emit statusText(QStringLiteral("收到[") + address + QStringLiteral("]状态信号:") +
                                 m.payload);
                 emit pollAnswered();

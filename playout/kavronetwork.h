@@ -102,6 +102,7 @@ private:
     QHostAddress m_serverAddress;
     int m_lookupId = -1;
     bool m_open = false;
+    bool m_following = false;  // a status has come since the link
     bool m_exited = false;
 };
 
