@@ -4,6 +4,7 @@
 // and what the shared program block's notices do.
 #include "common/textcodec.h"
 #include "playout/playoutnetwork.h"
+#include "playout/playoutnotifier.h"
 #include "playout/scenariofixture.h"
 
 #include <QNetworkDatagram>
@@ -38,6 +39,7 @@ struct NetStation {
         // Port 1055 of every address would collide with the other tests.
         if (config.listen == QHostAddress(QHostAddress::AnyIPv4))
             config.listen = QHostAddress(randomBase() + "1");
+        listen = config.listen;
         s.beforeStartup = [this, config](PlayoutEngine& engine) {
             net = std::make_unique<PlayoutNetwork>(engine, config);
         };
@@ -57,6 +59,7 @@ struct NetStation {
         return s.logged(text);
     }
     Scenario s;
+    QHostAddress listen;
     std::unique_ptr<PlayoutNetwork> net;
 };
 
@@ -238,6 +241,60 @@ private slots:
         QCOMPARE(st.net->reloads().reloadCount(1) - before, 2);
         st.s.run(5000);
         QCOMPARE(st.net->reloads().reloadCount(1) - before, 2);
+    }
+
+    void editorNoticesAreAnsweredOnItsPortAndInTheBlock() {
+        NetStation st(NetConfig{});
+        QVERIFY(st.s.start());
+        st.s.runUntil(QTime(8, 0, 2));
+        PlayoutNotifier editor(st.s.clock, st.s.engine->sharedBlock());
+        QSignalSpy shown(&editor, &PlayoutNotifier::datagramText);
+        QSignalSpy acknowledged(&editor, &PlayoutNotifier::acknowledged);
+        const QString mainAddress = st.listen.toString();
+        const QString base = mainAddress.left(mainAddress.lastIndexOf('.') + 1);
+        QVERIFY(editor.btnConnectClick(mainAddress, QHostAddress(base + "3")));
+        QVERIFY(shown.wait(5000));
+        QVERIFY2(shown.last().first().toString().startsWith(QLatin1Char('[') + mainAddress +
+                                                            QStringLiteral("]发来信息:N2|0;1;")),
+                 qPrintable(shown.last().first().toString()));
+
+        editor.btnUpdateClick(1);
+        st.s.run(2000);
+        QCOMPARE(acknowledged.count(), 1);
+        QCOMPARE(acknowledged.last().first().toString(), QStringLiteral("N401"));
+
+        editor.btnUpdateAllClick();
+        QVERIFY(shown.wait(5000));
+        QVERIFY2(shown.last().first().toString().startsWith(mainAddress +
+                                                            QStringLiteral(": 成功收到通知, 收到了,")),
+                 qPrintable(shown.last().first().toString()));
+        st.s.run(2000);
+        QCOMPARE(acknowledged.count(), 2);
+        QCOMPARE(acknowledged.last().first().toString(), QStringLiteral("N1"));
+    }
+
+    void onlyTheAnswerToItsOwnNoticeCounts() {
+        StationFixture station;
+        SteppedClock clock(QDateTime::currentDateTime());
+        SharedProgramBlock block;
+        QVERIFY(block.open(station.blockName()));
+        PlayoutNotifier editor(clock, block);
+        QSignalSpy acknowledged(&editor, &PlayoutNotifier::acknowledged);
+        QSignalSpy help(&editor, &PlayoutNotifier::helpText);
+        editor.btnUpdateClick(3);
+        QVERIFY(help.last().first().toString().endsWith(QStringLiteral("[还没有连接成功播出机...]")));
+        QCOMPARE(block.messageText(block.messageLength()), QByteArray("N403"));
+        for (const char* other : {"N405收到", "N1收到", "N403收到了"}) {
+            block.writeAnswer(toGbk(QString::fromUtf8(other)));
+            clock.advance(1000);
+            QCOMPARE(acknowledged.count(), 0);
+        }
+        block.writeAnswer(toGbk(QStringLiteral("N403收到")));
+        clock.advance(1000);
+        QCOMPARE(acknowledged.count(), 1);
+        QCOMPARE(block.messageLength(), 0);
+        QVERIFY(help.last().first().toString().startsWith(
+            QStringLiteral("对方成功收到更新一个节目表的通知,")));
     }
 };
 
