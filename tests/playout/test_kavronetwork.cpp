@@ -170,6 +170,30 @@ private slots:
         QCOMPARE(st.s.engine->channel(1).players[kProgrammePlayer]->State(), csPlaying);
     }
 
+    void backupOnAirRestartsItsChannelsAtTheChangeOfDay() {
+        const QString base = randomBase();
+        QUdpSocket main;
+        QVERIFY(main.bind(QHostAddress(base + "1"), 1055));
+        NetConfig config;
+        config.backup = true;
+        config.listen = QHostAddress(base + "2");
+        config.server = base + "1";
+        NetStation st(config);
+        st.s.set("LoadSet", "LoadTime", "08:00:10");
+        st.s.set("SHUTDOWN", "AutoLoadJM", "YES");
+        QVERIFY(st.s.start());
+        QVERIFY(nextDatagram(main).isValid());
+        main.writeDatagram(gbk("N2|0;1;1000;播放;0;0|"), QHostAddress(base + "2"), 1055);
+        QVERIFY(st.waitForLog(QStringLiteral("已连接主播出机")));
+        st.s.run(2250);
+        QVERIFY(st.s.logged(QStringLiteral("启动备份播放")));
+        st.s.runUntil(QTime(8, 0, 12));
+        QVERIFY(st.s.logged(QStringLiteral("节目日变更为")));
+        // The day's reload stopped the channel; a backup on air starts it again as a main does.
+        QCOMPARE(st.s.engine->channel(1).players[kProgrammePlayer]->State(), csPlaying);
+        QCOMPARE(st.s.records(1, QStringLiteral("开始播出")).size(), 2);
+    }
+
     void failedPollKeepsTheBackupOnStandby() {
         NetConfig config;
         config.backup = true;
