@@ -122,6 +122,40 @@ private slots:
         QVERIFY(!backupOut.contains(QStringLiteral("启动备份播放").toUtf8()));
     }
 
+    void keyRefusesNoticesForgedFromTheMainsAddress() {
+        Addresses at;
+        Station mainStation;
+        mainStation.st.set("Net", "Key", "shared secret");
+        QProcess main;
+        QByteArray mainOut;
+        start(main, mainStation, {"--listen", at.main()});
+        QVERIFY2(test::WaitForStarted(main, mainOut), mainOut + main.readAllStandardError());
+        Station backupStation;
+        backupStation.st.set("Net", "Key", "shared secret");
+        backupStation.st.set("Net", "Server", at.main());
+        QProcess backup;
+        QByteArray backupOut;
+        start(backup, backupStation, {"--backup", "--listen", at.backup()});
+        // Signed statuses are followed.
+        QVERIFY2(waitFor(backup, backupOut, QStringLiteral("已连接主播出机")),
+                 backupOut.constData());
+
+        // The plain exit notice, even from the main's own address, is refused under a key.
+        QUdpSocket forger;
+        QVERIFY(forger.bind(QHostAddress(at.main()), 0));
+        forger.writeDatagram(toGbk(QStringLiteral("N3播出机")), QHostAddress(at.backup()), 1055);
+        QVERIFY2(waitFor(backup, backupOut, QStringLiteral("拒绝未通过验证")),
+                 backupOut.constData());
+        QCOMPARE(backup.state(), QProcess::Running);
+
+        // The main's own signed notice ends it.
+        main.terminate();
+        QVERIFY(main.waitForFinished(30000));
+        QVERIFY2(backup.waitForFinished(30000), backupOut.constData());
+        backupOut += backup.readAllStandardOutput();
+        QVERIFY(backupOut.contains(QStringLiteral("主播出机正常退出").toUtf8()));
+    }
+
     void reloadNoticesAreAnsweredWithoutAGapOnAir() {
         Addresses at;
         Station s;
