@@ -25,8 +25,7 @@ void BlockPoll::poll() {
     const QString text = fromGbk(block.messageText(length));
     m_engine.LogOperation(QStringLiteral(" 收到更新指令:") + text);
 
-    const QString received =
-        QStringLiteral("收到更新节目表指令:") + NowTimeText(m_engine.clock());
+    const QString received = QStringLiteral("收到更新节目表指令:") + NowTimeText(m_engine.clock());
     if (text == net::kReloadAll) {
         emit statusText(received);
         m_engine.LogOperation(QStringLiteral(" 开始重新加载节目表"));

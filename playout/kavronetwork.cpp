@@ -21,9 +21,10 @@ NetConfig ReadNetConfig(const KavroSettings& settings, const KavroOptions& optio
     NetConfig c;
     const QString net = QStringLiteral("Net");
     c.backup = options.backup || settings.readBool(net, QStringLiteral("Backup"), false);
-    const QString listen = !options.listen.isEmpty()
-                               ? options.listen
-                               : settings.readString(net, QStringLiteral("ListenAddress")).trimmed();
+    const QString listen =
+        !options.listen.isEmpty()
+            ? options.listen
+            : settings.readString(net, QStringLiteral("ListenAddress")).trimmed();
     if (!listen.isEmpty()) {
         c.listen = QHostAddress(listen);
         if (c.listen.isNull())
@@ -36,8 +37,8 @@ NetConfig ReadNetConfig(const KavroSettings& settings, const KavroOptions& optio
     return c;
 }
 
-KavroNetwork::KavroNetwork(PlayoutEngine& engine, ScheduleReloads& reloads,
-                           const NetConfig& config, QObject* parent)
+KavroNetwork::KavroNetwork(PlayoutEngine& engine, ScheduleReloads& reloads, const NetConfig& config,
+                           QObject* parent)
     : QObject(parent),
       m_engine(engine),
       m_reloads(reloads),

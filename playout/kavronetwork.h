@@ -13,8 +13,8 @@
 // engine's clock.
 
 #include "playout/backupwatch.h"
-#include "playout/netmessages.h"
 #include "playout/kavrooptions.h"
+#include "playout/netmessages.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -29,11 +29,11 @@ class PlayoutEngine;
 class ScheduleReloads;
 
 struct NetConfig {
-    bool backup = false;                  // --backup, [Net] Backup
+    bool backup = false;                         // --backup, [Net] Backup
     QHostAddress listen{QHostAddress::AnyIPv4};  // --listen, [Net] ListenAddress
-    QString server;                       // [Net] Server, else [Start] Server
-    QByteArray key;                       // [Net] Key (empty: plain texts)
-    QString error;                        // not empty: the settings cannot be used
+    QString server;                              // [Net] Server, else [Start] Server
+    QByteArray key;                              // [Net] Key (empty: plain texts)
+    QString error;                               // not empty: the settings cannot be used
 };
 NetConfig ReadNetConfig(const KavroSettings& settings, const KavroOptions& options);
 

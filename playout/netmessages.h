@@ -83,9 +83,9 @@ bool IsAnswerTo(const QString& notice, const QString& answer);
 // The optional signature ([Net] Key). With a key every text goes out as
 //   text + "\n#" + counter + " " + HMAC-SHA256(key, counter + "\n" + text) in hex
 // and is taken only when the signature matches and the counter is above the last one taken from
-// that address and port, so a recorded datagram sent again is refused. The counter starts at the sender's
-// clock in microseconds, so a restarted sender still counts above what it sent before. Without a
-// key the texts go out exactly as they are, and signed texts are not understood.
+// that address and port, so a recorded datagram sent again is refused. The counter starts at the
+// sender's clock in microseconds, so a restarted sender still counts above what it sent before.
+// Without a key the texts go out exactly as they are, and signed texts are not understood.
 class MessageSigner {
 public:
     MessageSigner() = default;
@@ -94,7 +94,8 @@ public:
     bool enabled() const { return !m_key.isEmpty(); }
     QByteArray sign(const QByteArray& text);
     // The text without its signature, or nothing when it must be refused.
-    std::optional<QByteArray> verify(const QByteArray& wire, const QHostAddress& from, quint16 port);
+    std::optional<QByteArray> verify(const QByteArray& wire, const QHostAddress& from,
+                                     quint16 port);
 
 private:
     QByteArray mac(qint64 counter, const QByteArray& text) const;

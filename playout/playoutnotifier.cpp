@@ -49,9 +49,9 @@ bool PlayoutNotifier::btnConnectClick(const QString& server, const QHostAddress&
     m_server = server.trimmed();
     m_serverAddress = QHostAddress(m_server);
     if (m_server.isEmpty() || !m_socket->bind(listen, net::kEditorPort)) {
-        emit helpText(QStringLiteral("连接失败:") +
-                      (m_server.isEmpty() ? QStringLiteral("没有设置播出机地址")
-                                          : m_socket->errorString()));
+        emit helpText(QStringLiteral("连接失败:") + (m_server.isEmpty()
+                                                         ? QStringLiteral("没有设置播出机地址")
+                                                         : m_socket->errorString()));
         close();
         return false;
     }
@@ -125,8 +125,9 @@ void PlayoutNotifier::checkAnswer() {
         return;
     m_block.writeAnswer(QByteArray());
     m_ackTimer->stop();
-    emit helpText((m_notice == net::kReloadAll ? QStringLiteral("对方成功收到更新所有节目表的通知,")
-                                               : QStringLiteral("对方成功收到更新一个节目表的通知,")) +
+    emit helpText((m_notice == net::kReloadAll
+                       ? QStringLiteral("对方成功收到更新所有节目表的通知,")
+                       : QStringLiteral("对方成功收到更新一个节目表的通知,")) +
                   now());
     emit acknowledged(std::exchange(m_notice, QString()));
 }

@@ -3,8 +3,8 @@
 #include "common/usertable.h"
 #include "playout/kavrooptions.h"
 #include "playout/kavroruntime.h"
-#include "playout/playoutnetwork.h"
 #include "playout/playoutengine.h"
+#include "playout/playoutnetwork.h"
 #include "playout/servicenotify.h"
 #include "playout/windows/tfrmplay.h"
 
@@ -12,8 +12,8 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QScreen>
-#include <QStatusBar>
 #include <QSocketNotifier>
+#include <QStatusBar>
 
 #include <csignal>
 #include <cstdio>

@@ -61,8 +61,8 @@ Round runRound(int delayMs) {
     if (!waitFor(backup, backupOut, QStringLiteral("毫秒"), 20000))
         return r;
     const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral(
-                               "(\\d\\d:\\d\\d:\\d\\d\\.\\d{3}):01频道接替播出:第1条,位置(\\d+)毫秒"))
+        QRegularExpression(
+            QStringLiteral("(\\d\\d:\\d\\d:\\d\\d\\.\\d{3}):01频道接替播出:第1条,位置(\\d+)毫秒"))
             .match(QString::fromUtf8(backupOut));
     backup.terminate();
     backup.waitForFinished(30000);

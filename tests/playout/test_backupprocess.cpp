@@ -54,7 +54,8 @@ private slots:
         QVERIFY2(waitFor(backup, backupOut, QStringLiteral("毫秒")), backupOut.constData());
         const QRegularExpressionMatch m =
             QRegularExpression(
-                QStringLiteral("(\\d\\d:\\d\\d:\\d\\d\\.\\d{3}):01频道接替播出:第1条,位置(\\d+)毫秒"))
+                QStringLiteral(
+                    "(\\d\\d:\\d\\d:\\d\\d\\.\\d{3}):01频道接替播出:第1条,位置(\\d+)毫秒"))
                 .match(QString::fromUtf8(backupOut));
         QVERIFY2(m.hasMatch(), backupOut.constData());
         const qint64 tookOverAt =
@@ -108,8 +109,7 @@ private slots:
         QUdpSocket stranger;
         QVERIFY(stranger.bind(QHostAddress(at.other()), 0));
         stranger.writeDatagram(toGbk(QStringLiteral("N3播出机")), QHostAddress(at.backup()), 1055);
-        QVERIFY2(waitFor(backup, backupOut, QStringLiteral("忽略退出通知")),
-                 backupOut.constData());
+        QVERIFY2(waitFor(backup, backupOut, QStringLiteral("忽略退出通知")), backupOut.constData());
         QCOMPARE(backup.state(), QProcess::Running);
 
         main.terminate();  // orderly: the exit notices go out

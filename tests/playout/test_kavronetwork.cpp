@@ -10,9 +10,9 @@
 #include <QNetworkDatagram>
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QtEndian>
 #include <QTest>
 #include <QUdpSocket>
+#include <QtEndian>
 
 #include <memory>
 
@@ -29,8 +29,8 @@ QString randomBase() {
 
 // A station whose channel 1 plays a long tone from 08:00:00, with the network set up by `net`.
 struct NetStation {
-    explicit NetStation(NetConfig config) : s(QDateTime::fromString("2026-05-06 07:59:58",
-                                                                   "yyyy-MM-dd HH:mm:ss")) {
+    explicit NetStation(NetConfig config)
+        : s(QDateTime::fromString("2026-05-06 07:59:58", "yyyy-MM-dd HH:mm:ss")) {
         const QString tone = s.tone(QStringLiteral("long.wav"), 440, 60);
         s.schedule(1, {Entry(kTypeTimedFile, tone, QStringLiteral("08:00:00"),
                              QStringLiteral("00:01:00"))});
@@ -218,8 +218,8 @@ private slots:
         QTest::newRow("all") << QByteArray("N1") << 2 << true << gbk("N1收到");
         QTest::newRow("no such channel") << QByteArray("N409") << 4 << true << QByteArray("N409");
         QTest::newRow("length 0") << QByteArray("N401") << 0 << false << QByteArray();
-        QTest::newRow("length past the area") << QByteArray("N401") << 1025 << false
-                                              << QByteArray("N401");
+        QTest::newRow("length past the area")
+            << QByteArray("N401") << 1025 << false << QByteArray("N401");
         QTest::newRow("negative length") << QByteArray("N401") << -4 << false << QByteArray();
     }
     void blockNotices() {
@@ -289,8 +289,8 @@ private slots:
 
         editor.btnUpdateAllClick();
         QVERIFY(shown.wait(5000));
-        QVERIFY2(shown.last().first().toString().startsWith(mainAddress +
-                                                            QStringLiteral(": 成功收到通知, 收到了,")),
+        QVERIFY2(shown.last().first().toString().startsWith(
+                     mainAddress + QStringLiteral(": 成功收到通知, 收到了,")),
                  qPrintable(shown.last().first().toString()));
         st.s.run(2000);
         QCOMPARE(acknowledged.count(), 2);
@@ -306,7 +306,8 @@ private slots:
         QSignalSpy acknowledged(&editor, &PlayoutNotifier::acknowledged);
         QSignalSpy help(&editor, &PlayoutNotifier::helpText);
         editor.btnUpdateClick(3);
-        QVERIFY(help.last().first().toString().endsWith(QStringLiteral("[还没有连接成功播出机...]")));
+        QVERIFY(
+            help.last().first().toString().endsWith(QStringLiteral("[还没有连接成功播出机...]")));
         QCOMPARE(block.messageText(block.messageLength()), QByteArray("N403"));
         for (const char* other : {"N405收到", "N1收到", "N403收到了"}) {
             block.writeAnswer(toGbk(QString::fromUtf8(other)));

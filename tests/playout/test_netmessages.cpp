@@ -44,8 +44,8 @@ private slots:
         QTest::addColumn<int>("firstIndex");
         QTest::addColumn<int>("firstRow");
         QTest::newRow("whole") << "|0;1;500;播放;0;0|" << true << 1 << 0 << 1;
-        QTest::newRow("cut inside the last piece") << "|0;1;500;播放;0;0|1;4;12" << false << 2
-                                                   << 0 << 1;
+        QTest::newRow("cut inside the last piece")
+            << "|0;1;500;播放;0;0|1;4;12" << false << 2 << 0 << 1;
         QTest::newRow("cut before the first close") << "|0;1;5" << false << 1 << 0 << 1;
         QTest::newRow("not a status") << "备份机" << false << 1 << -1 << 1;
         QTest::newRow("index not a number") << "|x;3;0;播放;0;0|" << true << 1 << -1 << 3;
@@ -84,12 +84,18 @@ private slots:
         QTest::addColumn<QString>("notice");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("matches");
-        QTest::newRow("all") << "N1" << "N1收到" << true;
-        QTest::newRow("own channel") << "N403" << "N403收到" << true;
-        QTest::newRow("another channel's answer") << "N403" << "N405收到" << false;
-        QTest::newRow("the notice itself") << "N403" << "N403" << false;
-        QTest::newRow("answer with more after it") << "N403" << "N403收到了" << false;
-        QTest::newRow("all for one") << "N403" << "N1收到" << false;
+        QTest::newRow("all") << "N1"
+                             << "N1收到" << true;
+        QTest::newRow("own channel") << "N403"
+                                     << "N403收到" << true;
+        QTest::newRow("another channel's answer") << "N403"
+                                                  << "N405收到" << false;
+        QTest::newRow("the notice itself") << "N403"
+                                           << "N403" << false;
+        QTest::newRow("answer with more after it") << "N403"
+                                                   << "N403收到了" << false;
+        QTest::newRow("all for one") << "N403"
+                                     << "N1收到" << false;
     }
     void answerMatchesTheWholeText() {
         QFETCH(QString, notice);
@@ -158,11 +164,10 @@ private slots:
         QTest::addColumn<qint64>("runUntil");
         QTest::addColumn<qint64>("takeoverAt");  // -1: none
         // One lost answer used to put both computers on air.
-        QTest::newRow("one lost answer")
-            << QList<qint64>{0, 250, 750, 1000, 1250, 1500, 1750, 2000} << qint64(2000)
-            << qint64(-1);
-        QTest::newRow("answers a little late") << QList<qint64>{0, 1750, 3500, 5250}
-                                               << qint64(6000) << qint64(-1);
+        QTest::newRow("one lost answer") << QList<qint64>{0, 250, 750, 1000, 1250, 1500, 1750, 2000}
+                                         << qint64(2000) << qint64(-1);
+        QTest::newRow("answers a little late")
+            << QList<qint64>{0, 1750, 3500, 5250} << qint64(6000) << qint64(-1);
         QTest::newRow("main dies") << QList<qint64>{0, 250, 500} << qint64(5000) << qint64(2500);
         QTest::newRow("never answered") << QList<qint64>{} << qint64(10000) << qint64(-1);
     }
