@@ -275,13 +275,12 @@ void PlayoutEngine::Shutdown() {
     if (!m_running || m_shutDown)
         return;
     m_shutDown = true;
-    emit aboutToShutDown();  // the window saves its layout first
+    emit aboutToShutDown();  // the window saves its layout, the network sends its exit notices
     LogOperation(QStringLiteral("正常退出播出系统!"));
     LogOperation(QString(27, QLatin1Char('*')));
 
     m_block.close();  // clears our running byte
     m_editor->terminate();
-    // The UDP exit notices go out here once the network messages exist.
 
     m_tmCheckTime->stop();
     m_tmChkDay->stop();

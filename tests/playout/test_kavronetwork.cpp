@@ -110,6 +110,25 @@ private slots:
         QCOMPARE(st.net->udp().peers().size(), 2);
     }
 
+    void peerListKeepsTheLatest64() {
+        NetStation st(NetConfig{});
+        QVERIFY(st.s.start());
+        const QString mainAddress = st.listen.toString();
+        const QString base = mainAddress.left(mainAddress.lastIndexOf('.') + 1);
+        std::vector<std::unique_ptr<QUdpSocket>> senders;
+        QSignalSpy answered(&st.net->udp(), &KavroNetwork::pollAnswered);
+        for (int i = 0; i < 70; ++i) {
+            senders.push_back(std::make_unique<QUdpSocket>());
+            QVERIFY(senders.back()->bind(QHostAddress(base + QString::number(10 + i)), 0));
+            senders.back()->writeDatagram(gbk("N2编辑机"), st.listen, 1055);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 70, 10000);
+        const QList<QHostAddress>& peers = st.net->udp().peers();
+        QCOMPARE(peers.size(), 64);
+        QCOMPARE(peers.first(), QHostAddress(base + "16"));
+        QCOMPARE(peers.last(), QHostAddress(base + "79"));
+    }
+
     void backupKeepsOnlyWholeStatusesOfItsMain() {
         const QString base = randomBase();
         QUdpSocket main, stranger;
