@@ -1,5 +1,7 @@
 // The backup taking over a main killed with SIGKILL at random moments: two real Kavro processes
-// on virtual devices and loopback addresses, 20 rounds.
+// on virtual devices and loopback addresses, 20 rounds. Then a backup following a live main
+// through a lossy relay (lossyrelay.py, 5 % of datagrams dropped each way) for a minute of
+// real time, which must not take over.
 //   takeover_p95_s: from the kill until the backup starts the main's file (its log line, on the
 //     same wall clock; the virtual device plays it from its next 10 ms period);
 //   takeover_position_error_ms (p95): how far the position the backup resumes at lies from
@@ -79,6 +81,47 @@ Round runRound(int delayMs) {
     return r;
 }
 
+// Takeovers of a live main seen through the lossy relay in `seconds`; -1 when the run failed.
+int relayTakeovers(double loss, int seconds) {
+    Addresses at;
+    const QString relayAddress = at.other();
+    QProcess relay;
+    relay.setProgram(QStringLiteral("python3"));
+    relay.setArguments({QStringLiteral(KAVRO_SOURCE_DIR "/bench/net/lossyrelay.py"), relayAddress,
+                        at.backup(), at.main(), QString::number(loss), QStringLiteral("7")});
+    relay.start();
+    QByteArray relayOut;
+    if (!waitFor(relay, relayOut, QStringLiteral("ready"), 10000))
+        return -1;
+    Station mainStation;
+    QProcess main;
+    QByteArray mainOut;
+    start(main, mainStation, {"--listen", at.main()});
+    if (!WaitForStarted(main, mainOut))
+        return -1;
+    Station backupStation;
+    backupStation.st.set("Net", "Server", relayAddress);
+    QProcess backup;
+    QByteArray backupOut;
+    start(backup, backupStation, {"--backup", "--listen", at.backup()});
+    if (!waitFor(backup, backupOut, QStringLiteral("已连接主播出机")))
+        return -1;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < seconds * 1000) {
+        backupOut += backup.readAllStandardOutput();
+        backup.waitForReadyRead(200);
+    }
+    backupOut += backup.readAllStandardOutput();
+    backup.terminate();
+    main.terminate();
+    backup.waitForFinished(30000);
+    main.waitForFinished(30000);
+    relay.terminate();
+    relay.waitForFinished(5000);
+    return int(QString::fromUtf8(backupOut).count(QStringLiteral("启动备份播放")));
+}
+
 double p95(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, size_t(std::ceil(0.95 * double(v.size()))) - 1)];
@@ -110,5 +153,6 @@ int main(int argc, char** argv) {
     std::printf("takeover_max_s: %.2f\n", *std::max_element(takeover.begin(), takeover.end()));
     std::printf("takeover_position_error_ms: %.0f\n", p95(error));
     std::printf("takeover_failed_rounds: %d\n", failed);
+    std::printf("false_takeovers_relay_5pct_60s: %d\n", relayTakeovers(0.05, 60));
     return failed == 0 ? 0 : 1;
 }
