@@ -6,6 +6,7 @@
 #include "playout/playoutengine.h"
 #include "playout/playoutnetwork.h"
 #include "playout/servicenotify.h"
+#include "playout/windows/networkpanel.h"
 #include "playout/windows/tfrmplay.h"
 
 #include <QApplication>
@@ -153,10 +154,7 @@ int main(int argc, char** argv) {
         // The login window asked to end the program; the shutdown has already run.
         QObject::connect(window.get(), &TFrmPlay::endRequested, app.get(),
                          [] { QCoreApplication::exit(0); });
-        QObject::connect(&network, &PlayoutNetwork::statusText, window.get(),
-                         [w = window.get()](const QString& t) {
-                             w->statusBar()->showMessage(QLatin1Char(' ') + t);
-                         });
+        (new NetworkPanel(network, window.get()))->addTo(window->statusBar());
         QObject::connect(&network, &PlayoutNetwork::selectChannel, window.get(),
                          &TFrmPlay::selectChannel);
         for (const QString& n : rt.notices)
