@@ -78,6 +78,58 @@ QNetworkDatagram nextDatagram(QUdpSocket& socket) {
 class TestKavroNetwork : public QObject {
     Q_OBJECT
 private slots:
+    void roleAndAddressesFromTheCommandLineAndTheSettings_data() {
+        QTest::addColumn<QStringList>("ini");  // section, key, value, ...
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("backup");
+        QTest::addColumn<QString>("listen");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("error");
+        QTest::newRow("nothing set: a main on every address")
+            << QStringList{} << QStringList{} << false << "0.0.0.0"
+            << "" << false;
+        QTest::newRow("backup from the settings")
+            << QStringList{"Net", "Backup", "YES", "Net", "Server", "main.local"} << QStringList{}
+            << true << "0.0.0.0"
+            << "main.local" << false;
+        QTest::newRow("backup from the command line")
+            << QStringList{} << QStringList{"--backup"} << true << "0.0.0.0"
+            << "" << false;
+        QTest::newRow("the editor's Server serves too")
+            << QStringList{"Start", "Server", "10.0.0.5"} << QStringList{} << false << "0.0.0.0"
+            << "10.0.0.5" << false;
+        QTest::newRow("the command line's address wins")
+            << QStringList{"Net", "ListenAddress", "127.0.0.2"}
+            << QStringList{"--listen", "127.0.0.3"} << false << "127.0.0.3"
+            << "" << false;
+        QTest::newRow("the settings' address") << QStringList{"Net", "ListenAddress", "127.0.0.2"}
+                                               << QStringList{} << false << "127.0.0.2"
+                                               << "" << false;
+        QTest::newRow("not an address")
+            << QStringList{} << QStringList{"--listen", "mainhost"} << false << ""
+            << "" << true;
+    }
+    void roleAndAddressesFromTheCommandLineAndTheSettings() {
+        QFETCH(QStringList, ini);
+        QFETCH(QStringList, args);
+        QFETCH(bool, backup);
+        QFETCH(QString, listen);
+        QFETCH(QString, server);
+        QFETCH(bool, error);
+        StationFixture station;
+        for (int i = 0; i + 2 < ini.size(); i += 3)
+            station.set(ini[i], ini[i + 1], ini[i + 2]);
+        const KavroOptions options = ParseKavroOptions(QStringList{"Kavro"} + args);
+        QVERIFY(options.error.isEmpty());
+        const NetConfig c = ReadNetConfig(KavroSettings(station.ini()), options);
+        QCOMPARE(!c.error.isEmpty(), error);
+        if (error)
+            return;
+        QCOMPARE(c.backup, backup);
+        QCOMPARE(c.listen.toString(), listen);
+        QCOMPARE(c.server, server);
+    }
+
     void mainAnswersEditorsAndBackupsWithItsStatus() {
         const QString base = randomBase();
         NetConfig config;
