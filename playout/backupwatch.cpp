@@ -16,6 +16,7 @@ void BackupWatch::unlink() {
 
 BackupWatch::StatusResult BackupWatch::onStatus(const QString& payload, qint64 nowMs) {
     m_misses = 0;
+    m_lastStatusAt = nowMs;
     if (m_state == State::OnAir) {
         if (m_mainBackReported)
             return StatusResult::Ignored;
@@ -30,6 +31,9 @@ BackupWatch::StatusResult BackupWatch::onStatus(const QString& payload, qint64 n
 BackupWatch::Action BackupWatch::tick(qint64 nowMs) {
     if (m_state == State::Unlinked)
         return Action::None;
+    // A main that falls silent again and comes back is reported again.
+    if (m_state == State::OnAir && m_mainBackReported && nowMs - m_lastStatusAt >= kSilenceMs)
+        m_mainBackReported = false;
     // Nothing kept yet: the main has never answered, and there is nothing to take over with.
     if (m_state == State::Standby && !m_kept.isEmpty() && nowMs - m_keptAt >= kSilenceMs) {
         m_state = State::OnAir;

@@ -57,6 +57,7 @@ private:
     State m_state = State::Unlinked;
     QString m_kept;
     qint64 m_keptAt = 0;
+    qint64 m_lastStatusAt = 0;
     int m_misses = 0;
     bool m_mainBackReported = false;
 };

@@ -171,15 +171,17 @@ void KavroNetwork::SendExitNotices() {
         if (m_watch.state() != BackupWatch::State::Unlinked)
             send(net::kExit + net::kBackupWord, m_serverAddress, net::kKavroPort);
     } else {
-        for (const QHostAddress& a : std::as_const(m_peers))
-            send(net::kExit, a, net::kKavroPort);
         // Every backup that follows this main hears that the main ends in order, whether or not
-        // this computer's Server names it.
-        QList<QHostAddress> mains = m_backupPeers;
-        if (!m_serverAddress.isNull() && !mains.contains(m_serverAddress))
-            mains << m_serverAddress;
-        for (const QHostAddress& a : std::as_const(mains))
+        // this computer's Server names it. A backup gets only that notice: the plain one would
+        // unlink it first, and with the main's notice lost it would then stay silent.
+        QList<QHostAddress> backups = m_backupPeers;
+        if (!m_serverAddress.isNull() && !backups.contains(m_serverAddress))
+            backups << m_serverAddress;
+        for (const QHostAddress& a : std::as_const(backups))
             send(net::kExit + net::kMainWord, a, net::kKavroPort);
+        for (const QHostAddress& a : std::as_const(m_peers))
+            if (!backups.contains(a))
+                send(net::kExit, a, net::kKavroPort);
     }
     m_pollTimer->stop();
     m_socket->close();
@@ -215,8 +217,12 @@ void KavroNetwork::handle(const QByteArray& bytes, const QHostAddress& fromRaw, 
     const QHostAddress from(fromRaw.toIPv4Address());
     const std::optional<QByteArray> plain = m_signer.verify(bytes, from, port);
     if (!plain) {
-        log(QStringLiteral("拒绝未通过验证的网络信息,来自[") + from.toString() +
-            QStringLiteral("]"));
+        // Once per sender: a flood of forgeries must not flood the operation log.
+        if (!m_refused.contains(from) && m_refused.size() < net::kPeerLimit) {
+            m_refused.insert(from);
+            log(QStringLiteral("拒绝未通过验证的网络信息,来自[") + from.toString() +
+                QStringLiteral("]"));
+        }
         return;
     }
     const net::Message m = net::SplitMessage(fromGbk(*plain));

@@ -18,6 +18,7 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QSet>
 
 class QUdpSocket;
 
@@ -99,6 +100,7 @@ private:
     BackupWatch m_watch;
     QList<QHostAddress> m_peers;
     QList<QHostAddress> m_backupPeers;
+    QSet<QHostAddress> m_refused;  // senders whose refused datagrams have been logged
     QHostAddress m_serverAddress;
     int m_lookupId = -1;
     bool m_open = false;

@@ -206,6 +206,11 @@ private slots:
                  BackupWatch::StatusResult::Ignored);
         QVERIFY(!w.standby());
         QCOMPARE(w.keptStatus(), QStringLiteral("|0;1;0;播放;0;0|"));
+        // Silent again, then back again: reported again.
+        for (qint64 s = t + 750; s <= t + 3000; s += BackupWatch::kPollMs)
+            QCOMPARE(w.tick(s), BackupWatch::Action::Poll);
+        QCOMPARE(w.onStatus(QStringLiteral("|0;1;9;播放;0;0|"), t + 3100),
+                 BackupWatch::StatusResult::MainBack);
         // A disconnect does not take a backup on air off the air either.
         w.unlink();
         QVERIFY(!w.standby());
