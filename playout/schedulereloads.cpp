@@ -39,6 +39,9 @@ void ScheduleReloads::requestAll() {
 }
 
 void ScheduleReloads::runDue() {
+    // A reload left waiting at exit would bind the channels' devices again.
+    if (!m_engine.isRunning())
+        return;
     const qint64 now = m_engine.clock().monotonicMs();
     qint64 nextDue = std::numeric_limits<qint64>::max();
     if (m_pendingAll) {
