@@ -4,6 +4,7 @@
 #include "playout/kavrooptions.h"
 #include "playout/kavroruntime.h"
 #include "playout/playoutengine.h"
+#include "playout/relays.h"
 #include "playout/servicenotify.h"
 #include "playout/windows/tfrmplay.h"
 
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
         engine.LogOperation(error);
         return false;
     };
+    Relays relays(engine, rt.inputs);
     // The operator's login lives as long as the program; headless runs never ask for one.
     LoginSession session;
     std::unique_ptr<TFrmPlay> window;
