@@ -451,6 +451,13 @@ std::shared_ptr<TCaptureSource> TCaptureHub::Acquire(int index, int formatIndex)
     return s;
 }
 
+int TCaptureHub::RunningCount() const {
+    int n = 0;
+    for (const auto& [index, weak] : m_running)
+        n += weak.expired() ? 0 : 1;
+    return n;
+}
+
 bool TCaptureHub::CaughtUp() const {
     for (const auto& [index, weak] : m_running)
         if (auto s = weak.lock(); s && !s->CaughtUp())

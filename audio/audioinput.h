@@ -141,6 +141,8 @@ public:
     std::shared_ptr<TCaptureSource> Acquire(int index, int formatIndex);
     // Every running virtual input has delivered what is due at the clock's present time.
     bool CaughtUp() const;
+    // Sources open now.
+    int RunningCount() const;
     const TAudioInputList& Inputs() const { return m_inputs; }
     Clock& clock() const { return m_clock; }
 
