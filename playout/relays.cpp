@@ -1,6 +1,7 @@
 #include "playout/relays.h"
 
 #include "audio/streamsource.h"
+#include "common/inifile.h"
 #include "common/timetext.h"
 #include "playout/channelplayout.h"
 #include "playout/playoutengine.h"
@@ -17,6 +18,12 @@ constexpr int kStreamDelayMs = 1000;
 QString channelNumber(int n) {
     return QString::number(n);
 }
+
+// Where the names of the capture devices last relayed are kept between runs of the program.
+QString namesFile(const PlayoutEngine& engine) {
+    return engine.paths().stationDir + QStringLiteral("/RelayInputs.ini");
+}
+const QString kNamesSection = QStringLiteral("CaptureNames");
 
 }  // namespace
 
@@ -82,12 +89,19 @@ void Relays::noteDevice(int n, TAudioInputPlayer& p) {
     log(ChannelText(n) + QStringLiteral("转播输入设备[") + QString::number(index) +
         QStringLiteral("]:") + name);
     // Devices are stored by their place in the list, and a USB card plugged elsewhere moves.
-    const auto it = m_lastNames.find(index);
-    if (it != m_lastNames.end() && it->second != name)
-        log(ChannelText(n) + QStringLiteral("警告:转播输入设备[") + QString::number(index) +
-            QStringLiteral("]已从\"") + it->second + QStringLiteral("\"变为\"") + name +
+    const QString key = QString::number(index);
+    const QString before = ReadIniString(namesFile(m_engine), kNamesSection, key);
+    if (before == name)
+        return;
+    if (!before.isEmpty())
+        log(ChannelText(n) + QStringLiteral("警告:转播输入设备[") + key +
+            QStringLiteral("]已从\"") + before + QStringLiteral("\"变为\"") + name +
             QStringLiteral("\""));
-    m_lastNames[index] = name;
+    try {
+        WriteIniString(namesFile(m_engine), kNamesSection, key, name);
+    } catch (const std::exception& e) {
+        log(QStringLiteral("转播输入设备名称无法保存:") + QString::fromUtf8(e.what()));
+    }
 }
 
 bool Relays::startLineIn(int n, int volume) {
@@ -151,6 +165,7 @@ bool Relays::StartRelayEntry(int n, int row) {
         c.play.relayElapsed = 0;
         c.play.relayLength = length;
         c.play.relayRunning = true;
+        m_startSecond[n - 1] = SecondsOfDay(m_engine.clock().now());
         history(n, item, onOff);
         log(QStringLiteral("网络电台转播动作完成:") + onOff);
         emit relayStateChanged(n);
@@ -167,6 +182,7 @@ bool Relays::StartRelayEntry(int n, int row) {
     c.play.relayElapsed = 0;
     c.play.relayLength = length;
     c.play.relayRunning = true;
+    m_startSecond[n - 1] = SecondsOfDay(m_engine.clock().now());
     emit relayStateChanged(n);
     return true;
 }
@@ -240,6 +256,11 @@ void Relays::RelaySecond() {
         TChannel& c = m_engine.channel(n);
         if (!c.usable || !c.play.relayRunning)
             continue;
+        // The second a relay starts in is not one it has run: a relay of 00:00:00 ends at the
+        // next second.
+        if (m_startSecond[n - 1] == SecondsOfDay(m_engine.clock().now()))
+            continue;
+        m_startSecond[n - 1] = -1;
         ++c.play.relayElapsed;
         emit relayPosition(n,
                            QStringLiteral("频道") + channelNumber(n) + QStringLiteral(" 节目[") +
@@ -343,7 +364,9 @@ void Relays::btnStartZBClick(int selected, bool allChannels) {
     emit emergencyStateChanged(true);
 }
 
-void Relays::btnStopZBClick() {
+void Relays::btnStopZBClick(int selectedChannel, bool allChannels) {
+    Q_UNUSED(selectedChannel);
+    Q_UNUSED(allChannels);
     if (!m_emergencyActive)
         return;
     m_emergencyActive = false;

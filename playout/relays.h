@@ -60,9 +60,10 @@ public:
     // lbZB for a channel newly selected; volume gets the player's volume when it relays.
     QString RelayStateText(int channel, int* volume);
 
-    // The emergency relay: takes over the selected channel, or every usable channel.
+    // The emergency relay: takes over the selected channel, or every usable channel. The stop
+    // ends the channels the start took over; what is selected when it is pressed is not asked.
     void btnStartZBClick(int selectedChannel, bool allChannels);
-    void btnStopZBClick();
+    void btnStopZBClick(int selectedChannel = 0, bool allChannels = false);
     bool EmergencyActive() const { return m_emergencyActive; }
 
     // At start with chkSetMicMute: every relay player is stopped.
@@ -95,8 +96,8 @@ private:
     std::array<std::unique_ptr<TAudioInputPlayer>, kChannelCount> m_players;
     std::array<std::unique_ptr<TAudioInputPlayer>, kChannelCount> m_streamPlayers;
     std::array<std::shared_ptr<TCaptureSource>, kChannelCount> m_streams;
-    // Capture position → the device name heard there at the last start.
-    std::map<int, QString> m_lastNames;
+    // Second of the day each channel's relay entry started in (-1: counted since).
+    std::array<int, kChannelCount> m_startSecond{};
     bool m_emergencyActive = false;
     QList<int> m_emergencyChannels;
     bool m_emergencyAll = false;
