@@ -57,6 +57,7 @@ void TStreamSource::run() {
         try {
             TAudioReaderOptions options;
             options.networkTimeoutMs = m_timeoutMs;
+            m_attempts.fetch_add(1, std::memory_order_relaxed);
             reader = std::make_unique<TcbAudioFileReader>(m_address, options);
             {
                 std::lock_guard g(m_readerMutex);

@@ -31,6 +31,8 @@ public:
 
     // Holds back reading while the player has this much in its ring.
     static constexpr int kHighWaterMs = 1500;
+    // Connections tried so far.
+    int Attempts() const { return m_attempts.load(std::memory_order_relaxed); }
 
 private:
     void run();
@@ -41,6 +43,7 @@ private:
     Report m_report;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_attempts{0};
     std::mutex m_readerMutex;  // guards m_reader for Stop's interrupt (worker and owner only)
     TcbAudioFileReader* m_reader = nullptr;
 };

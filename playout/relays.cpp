@@ -10,8 +10,6 @@ namespace kavro {
 
 namespace {
 
-// What a web radio may wait for its server before it counts as lost.
-constexpr int kStreamTimeoutMs = 5000;
 // Ring delay of a web radio: room for the bursts a server sends.
 constexpr int kStreamDelayMs = 1000;
 
@@ -209,7 +207,7 @@ bool Relays::startWebRadio(int n, int row, const QString& address) {
             },
             Qt::QueuedConnection);
     };
-    auto source = std::make_shared<TStreamSource>(address, kStreamTimeoutMs, report);
+    auto source = std::make_shared<TStreamSource>(address, m_streamTimeoutMs, report);
     auto p = std::make_unique<TAudioInputPlayer>(m_hub, *c.mixer);
     if (!p->StartSource(source, kStreamDelayMs)) {
         log(ChannelText(n) + QStringLiteral("网络电台转播失败:") + p->LastError());
@@ -221,6 +219,14 @@ bool Relays::startWebRadio(int n, int row, const QString& address) {
     m_streams[n - 1] = std::move(source);
     m_streamPlayers[n - 1] = std::move(p);
     return true;
+}
+
+const TStreamSource* Relays::stream(int n) const {
+    return n >= 1 && n <= kChannelCount ? m_streams[n - 1].get() : nullptr;
+}
+
+const TAudioInputPlayer* Relays::streamPlayer(int n) const {
+    return n >= 1 && n <= kChannelCount ? m_streamPlayers[n - 1].get() : nullptr;
 }
 
 void Relays::stopWebRadio(int n) {

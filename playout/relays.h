@@ -27,6 +27,7 @@
 namespace kavro {
 
 class PlayoutEngine;
+class TStreamSource;
 
 class Relays : public QObject {
     Q_OBJECT
@@ -69,7 +70,12 @@ public:
     // At start with chkSetMicMute: every relay player is stopped.
     void StopAll();
 
-    // The ring and steering figures of a channel's relay (benchmarks).
+    // The web radio of a channel (nullptr when none plays) and its player.
+    const TStreamSource* stream(int channel) const;
+    const TAudioInputPlayer* streamPlayer(int channel) const;
+    // How long a silent server is waited for before the stream counts as lost.
+    void setStreamTimeoutMs(int ms) { m_streamTimeoutMs = ms; }
+
     static constexpr const char* kWebRadioPrefix = "网络电台,";
     // The address of a web radio cell, or empty when the cell is no web radio; protocols other
     // than http and https are refused (error gets the reason).
@@ -95,7 +101,8 @@ private:
     TCaptureHub m_hub;
     std::array<std::unique_ptr<TAudioInputPlayer>, kChannelCount> m_players;
     std::array<std::unique_ptr<TAudioInputPlayer>, kChannelCount> m_streamPlayers;
-    std::array<std::shared_ptr<TCaptureSource>, kChannelCount> m_streams;
+    std::array<std::shared_ptr<TStreamSource>, kChannelCount> m_streams;
+    int m_streamTimeoutMs = 5000;
     // Second of the day each channel's relay entry started in (-1: counted since).
     std::array<int, kChannelCount> m_startSecond{};
     bool m_emergencyActive = false;

@@ -2,9 +2,12 @@
 // over a programme, the manual and the emergency relay, heard in the air-check of `wav:` devices
 // with a `tone:` input standing in for the studio line.
 
+#include "audio/streamsource.h"
 #include "playout/relays.h"
 #include "playout/scenariofixture.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTest>
 
 #include <thread>
@@ -61,6 +64,38 @@ struct RelayStation {
     TAudioInputList inputs;
     std::unique_ptr<Relays> relays;
 };
+
+// The local web radio server (streamserver.py) streaming an MP3 tone in real time.
+class StreamServer {
+public:
+    explicit StreamServer(const QString& mp3) {
+        m_process.start(QStringLiteral("python3"),
+                        {QFINDTESTDATA("streamserver.py"), mp3, QStringLiteral("64")});
+        if (m_process.waitForReadyRead(20000))
+            m_port = m_process.readLine().trimmed().toInt();
+    }
+    ~StreamServer() {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool ok() const { return m_port > 0; }
+    QString url(const char* path) const {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(QLatin1String(path));
+    }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+int linesWith(const QStringList& lines, const QString& text) {
+    int n = 0;
+    for (const QString& l : lines)
+        n += l.contains(text) ? 1 : 0;
+    return n;
+}
 
 }  // namespace
 
@@ -222,6 +257,86 @@ private slots:
         QVERIFY(second.s.start());
         second.relays->btnZBPlayClick(1);
         QVERIFY(second.s.logged(QStringLiteral("警告:转播输入设备[0]已从\"tone:1000:-6\"变为")));
+    }
+
+    // Web radio plays on channel 1 from its address; the same entry on channel 2 does nothing.
+    void webRadioOnTheFirstChannelOnly() {
+        RelayStation r(at("2026-05-06 07:59:58.000"));
+        r.bind(2);
+        QTemporaryDir dir;
+        const QString mp3 = dir.filePath(QStringLiteral("radio.mp3"));
+        QCOMPARE(makeTone(mp3, 440, 4.0, 0.5, 44100, 2, {"-b:a", "64k"}), QString());
+        StreamServer server(mp3);
+        QVERIFY(server.ok());
+        const QString cell = QStringLiteral("网络电台,") + server.url("stream.mp3");
+        r.s.schedule(1, {{kTypeTimedRelay, cell, "08:00:00", "00:00:05", "关闭"}});
+        r.s.schedule(2, {{kTypeTimedRelay, cell, "08:00:00", "00:00:05", "关闭"}});
+        QVERIFY(r.s.start());
+        r.s.runUntil(QTime(8, 0, 0, 100));
+        QVERIFY(r.relays->stream(1));
+        QVERIFY(!r.relays->stream(2));
+        QVERIFY(r.s.logged(QStringLiteral("网络电台只在第一频道转播")));
+        QVERIFY(r.s.records(2).isEmpty());
+        // The stream is opened and read on its worker while the clock stands still.
+        QTRY_VERIFY_WITH_TIMEOUT(r.s.logged(QStringLiteral("网络电台开始接收")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(r.relays->streamPlayer(1)->DelayMs() > 1400, 20000);
+        r.s.runUntil(QTime(8, 0, 6));
+        // A second of ring delay, then the stream.
+        QCOMPARE(qRound(r.hz(1, "08:00:01.800") / 10), 44);
+        QCOMPARE(r.hz(2, "08:00:01.800"), 0.0);
+        QVERIFY(r.s.logged(QStringLiteral("频道[1]顺序转播完毕:")));
+        QVERIFY(!r.relays->stream(1));
+        QCOMPARE(r.s.records(1).size(), 1);
+    }
+
+    // A stream that stalls, closes, is missing or redirected: one line per loss and recovery,
+    // and the relay goes on trying while its entry lasts.
+    void webRadioLossAndRecovery_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("recovers");
+        QTest::newRow("stalled stream reconnects") << "stall.mp3" << true;
+        QTest::newRow("closed stream reconnects") << "close.mp3" << true;
+        QTest::newRow("404 keeps trying quietly") << "missing.mp3" << false;
+        QTest::newRow("redirect is followed") << "redirect.mp3" << false;
+    }
+    void webRadioLossAndRecovery() {
+        QFETCH(QString, path);
+        QFETCH(bool, recovers);
+        RelayStation r(at("2026-05-06 07:59:58.000"));
+        r.bind(1);
+        QTemporaryDir dir;
+        const QString mp3 = dir.filePath(QStringLiteral("radio.mp3"));
+        QCOMPARE(makeTone(mp3, 440, 4.0, 0.5, 44100, 2, {"-b:a", "64k"}), QString());
+        StreamServer server(mp3);
+        QVERIFY(server.ok());
+        r.s.schedule(1, {{kTypeTimedRelay,
+                          QStringLiteral("网络电台,") + server.url(path.toLatin1().constData()),
+                          "08:00:00", "00:10:00", "关闭"}});
+        QVERIFY(r.s.start());
+        r.relays->setStreamTimeoutMs(1000);
+        r.s.runUntil(QTime(8, 0, 0, 100));
+        QVERIFY(r.relays->stream(1));
+        const QString lost = QStringLiteral("网络电台信号中断");
+        const QString back = QStringLiteral("网络电台信号恢复");
+        if (path == QLatin1String("missing.mp3")) {
+            QTRY_VERIFY_WITH_TIMEOUT(r.relays->stream(1)->Attempts() >= 3, 20000);
+            QCoreApplication::processEvents();
+            QCOMPARE(linesWith(r.s.logLines, lost), 1);
+            QVERIFY(!r.s.logged(QStringLiteral("网络电台开始接收")));
+        } else if (recovers) {
+            // The stream is read as the air takes it: the clock runs until the loss is noticed
+            // and the stream is back.
+            QElapsedTimer real;
+            real.start();
+            while (!r.s.logged(back) && real.elapsed() < 30000)
+                r.s.run(100);
+            QVERIFY(r.s.logged(back));
+            QCOMPARE(linesWith(r.s.logLines, lost), 1);
+            QCOMPARE(linesWith(r.s.logLines, back), 1);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(r.s.logged(QStringLiteral("网络电台开始接收")), 20000);
+            QCOMPARE(linesWith(r.s.logLines, lost), 0);
+        }
     }
 
     void webRadioAddress_data() {
