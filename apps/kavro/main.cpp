@@ -140,6 +140,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<TFrmPlay> window;
     if (!options.headless) {
         window = std::make_unique<TFrmPlay>(engine, session);
+        window->attachRelays(relays);
         // The login window asked to end the program; the shutdown has already run.
         QObject::connect(window.get(), &TFrmPlay::endRequested, app.get(),
                          [] { QCoreApplication::exit(0); });
