@@ -8,8 +8,8 @@
   /missing.mp3   answers 404
   /redirect.mp3  answers 302 to /stream.mp3
 
-Usage: streamserver.py FILE.mp3 BITRATE_KBPS. Prints the port it listens on, then serves until
-its standard input closes.
+Usage: streamserver.py FILE.mp3 BITRATE_KBPS [PORT]. Without PORT: listens on any free port,
+prints it and serves until its standard input closes. With PORT: serves there until it is ended.
 """
 import http.server
 import socketserver
@@ -76,7 +76,9 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
 
 
-server = Server(("127.0.0.1", 0), Handler)
+server = Server(("127.0.0.1", int(sys.argv[3]) if len(sys.argv) > 3 else 0), Handler)
 print(server.server_address[1], flush=True)
+if len(sys.argv) > 3:
+    server.serve_forever()
 threading.Thread(target=server.serve_forever, daemon=True).start()
 sys.stdin.read()
