@@ -90,7 +90,7 @@ void latencyAndLevel(const QString& dir) {
 // A card's input that the benchmark drives itself, 100 ppm fast.
 class DrivenInput final : public TCaptureSource {
 public:
-    DrivenInput() : TCaptureSource(QStringLiteral("driven"), TCaptureFormat{}) {}
+    DrivenInput() : TCaptureSource(QStringLiteral("driven"), TCaptureFormat{8000, 2, 16}) {}
     void Start() override {}
     void Stop() override {}
     int PeriodMs() const override { return 100; }
@@ -105,6 +105,9 @@ void drift() {
     const TAudioInputList inputs;
     TCaptureHub hub(inputs, clock);
     TcbDSMixer mixer(devices, clock);
+    // A day of 44.1 kHz audio is billions of frames; the steering does not depend on the rate,
+    // so the day runs at 8 kHz on both ends.
+    mixer.SetFrequency(8000);
     auto input = std::make_shared<DrivenInput>();
     TAudioInputPlayer p(hub, mixer);
     // Large steps keep a simulated day to seconds; the ring's target is sized for them.
@@ -114,8 +117,8 @@ void drift() {
         std::printf("relay_drift_underruns_24h: failed (%s)\n", qPrintable(p.LastError()));
         return;
     }
-    const double rate = 44100.0 * (1.0 + 100e-6);
-    std::vector<float> block(2 * 441000 * 2, 0.25f);
+    const double rate = 8000.0 * (1.0 + 100e-6);
+    std::vector<float> block(2 * 80000 * 2, 0.25f);
     double owed = 0;
     double worst = 0;
     const qint64 steps = qint64(24) * 3600 * 1000 / kStepMs;
