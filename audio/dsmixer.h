@@ -43,6 +43,7 @@
 namespace kavro {
 
 class Clock;
+class TAudioInputPlayer;
 class TcbDSMixerChannel;
 class TcbUpdateChannelThread;
 
@@ -151,6 +152,7 @@ signals:
 
 private:
     friend class TcbDSMixerChannel;
+    friend class TAudioInputPlayer;  // its relay voice joins the bus
     // Any thread, from a player holding its lock: opens the device if it is closed or lost.
     void EnsureOpen();
     // Worker steps: notices a failed device, closes it, tells the players, and tries to reopen

@@ -18,6 +18,8 @@ QString KavroUsageText() {
         "  --virtual-devices N        use N virtual output devices 虚拟声卡0 ... in place of the\n"
         "                             sound cards (also [Audio] VirtualDevices in Kavro.INI)\n"
         "  --aircheck DIR             virtual devices record to DIR/device-NN.wav\n"
+        "  --virtual-inputs LIST      relay inputs tone:HZ:DBFS, wavin:PATH, silence, comma\n"
+        "                             separated (also [Audio] VirtualInputs in Kavro.INI)\n"
         "                             (also [Audio] AirCheckDir in Kavro.INI)\n"
         "  --run-for SECONDS          run that many clock seconds after start-up, then shut\n"
         "                             down in order and exit 0\n"
@@ -82,6 +84,8 @@ KavroOptions ParseKavroOptions(const QStringList& args) {
             o.backup = true;
         } else if (a == QLatin1String("--listen")) {
             o.listen = value();
+        } else if (a == QLatin1String("--virtual-inputs")) {
+            o.virtualInputs = value();
         } else if (a == QLatin1String("--aircheck")) {
             o.airCheckDir = value();
         } else if (a == QLatin1String("--run-for")) {

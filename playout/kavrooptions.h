@@ -17,9 +17,11 @@ struct KavroOptions {
     double speed = 1.0;       // --speed N
     int virtualDevices = -1;  // --virtual-devices N (-1: not given)
     QString airCheckDir;      // --aircheck DIR
-    int runForSeconds = -1;   // --run-for SECONDS (-1: run until told to stop)
-    bool backup = false;      // --backup: the backup playout computer (also [Net] Backup)
-    QString listen;           // --listen ADDRESS (also [Net] ListenAddress)
+    // --virtual-inputs "tone:1000:-6,wavin:PATH,silence" (null: not given)
+    QString virtualInputs;
+    int runForSeconds = -1;  // --run-for SECONDS (-1: run until told to stop)
+    bool backup = false;     // --backup: the backup playout computer (also [Net] Backup)
+    QString listen;          // --listen ADDRESS (also [Net] ListenAddress)
     bool help = false;
     bool version = false;
     QString error;  // not empty: the command line was wrong

@@ -102,6 +102,20 @@ KavroRuntime PrepareKavroRuntime(const KavroOptions& o, const QString& binDir) {
     } catch (const EAbort& e) {
         rt.error = QStringLiteral("声卡设备列表无法建立 (cannot list the output devices): ") +
                    QString::fromUtf8(e.what());
+        return rt;
+    }
+    // With virtual outputs the capture list is the virtual inputs alone, numbered from 0.
+    QStringList inputs = TAudioInputList::SplitList(
+        o.virtualInputs.isNull() ? settings.VirtualInputs() : o.virtualInputs);
+    for (QString& i : inputs)
+        if (i.startsWith(QLatin1String("wavin:"), Qt::CaseInsensitive))
+            i = QStringLiteral("wavin:") + QDir(home).absoluteFilePath(i.mid(6));
+    try {
+        rt.inputs = virtualCount > 0 ? TAudioInputList::VirtualOnly(inputs)
+                                     : TAudioInputList::WithSystemDevices(inputs);
+    } catch (const EAbort& e) {
+        rt.error = QStringLiteral("转播输入列表无法建立 (cannot list the relay inputs): ") +
+                   QString::fromUtf8(e.what());
     }
     return rt;
 }

@@ -6,6 +6,7 @@
 //
 // Main thread only.
 
+#include "audio/audioinput.h"
 #include "audio/outputdevice.h"
 #include "common/clock.h"
 #include "playout/kavrooptions.h"
@@ -19,8 +20,9 @@ struct KavroRuntime {
     PlayoutPaths paths;
     std::unique_ptr<Clock> clock;
     TAudioDeviceList devices;
-    QStringList notices;  // things the station should hear about (a folder created ...)
-    QString error;        // not empty: the program cannot start
+    TAudioInputList inputs;  // what the relays capture
+    QStringList notices;     // things the station should hear about (a folder created ...)
+    QString error;           // not empty: the program cannot start
 };
 
 // Sets the heap up for a program that runs for months: no per-thread caches of freed blocks.

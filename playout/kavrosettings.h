@@ -107,6 +107,9 @@ public:
     QString AirCheckDir() const {
         return readString(QStringLiteral("Audio"), QStringLiteral("AirCheckDir"));
     }
+    QString VirtualInputs() const {
+        return readString(QStringLiteral("Audio"), QStringLiteral("VirtualInputs"));
+    }
 
 private:
     QString channelMask(const QString& section, const QString& key) const;

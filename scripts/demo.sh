@@ -27,9 +27,10 @@ speak() {  # speak FILE TEXT
 # past midnight), the station announcement, followed by the weather read aloud from a text file
 # (rate 0, volume 100, the first installed voice) and two sequential entries; the
 # estimated starts (column 8) let a start in the middle of the day join the entry due then, and
-# filler music plays out each half hour after the entries.
-schedule() {  # schedule CHANNEL FREQ_A FREQ_B
-    local ch=$1 a=$2 b=$3 row=1
+# filler music plays out each half hour after the entries. RELAY (optional) is the source of a
+# one-minute sequential relay after the two entries: a web radio address or the line-in relay.
+schedule() {  # schedule CHANNEL FREQ_A FREQ_B [RELAY]
+    local ch=$1 a=$2 b=$3 relay=${4:-} row=1 last=开启
     {
         echo "[节目内容]"
         echo "Row0=序号^^节目类型^^播出或操作^^定时开播^^节目长度^^声道^^音量^^开/闭^^预播时间^^备注说明^^结束时间^^播后控制^^广告^^垫乐^^"
@@ -42,8 +43,13 @@ schedule() {  # schedule CHANNEL FREQ_A FREQ_B
                 "$row" "$row" "$es"; row=$((row + 1))
             printf 'Row%d=%4d^^顺序文件播出^^音乐/tone-%d.wav^^^^00:01:00^^立体声^^4000^^^^%s^^演示音乐^^^^^^^^^^\n' \
                 "$row" "$row" "$a" "$e1"; row=$((row + 1))
-            printf 'Row%d=%4d^^顺序文件播出^^音乐/tone-%d.wav^^^^00:01:00^^左声道^^4000^^^^%s^^演示音乐^^^^^^^^开启^^\n' \
-                "$row" "$row" "$b" "$e2"; row=$((row + 1))
+            [ -n "$relay" ] && last=""
+            printf 'Row%d=%4d^^顺序文件播出^^音乐/tone-%d.wav^^^^00:01:00^^左声道^^4000^^^^%s^^演示音乐^^^^^^^^%s^^\n' \
+                "$row" "$row" "$b" "$e2" "$last"; row=$((row + 1))
+            if [ -n "$relay" ]; then
+                printf 'Row%d=%4d^^顺序转播播出^^%s^^^^00:01:00^^立体声^^2500^^开启^^%s^^演示转播^^^^^^^^开启^^\n' \
+                    "$row" "$row" "$relay" "$(hms $((m * 60 + 124)))"; row=$((row + 1))
+            fi
         done
         echo "[编辑]"
         echo "编辑人员=演示"
@@ -84,8 +90,12 @@ create_station() {
         sox -q -n -r 44100 -c 2 -b 16 "$home/报时文件/${hh}点整.Wav" synth 0.2 sine 1000 pad 0 0.8 repeat 3
         sox -q -n -r 44100 -c 2 -b 16 "$home/报时文件/${hh}点30.Wav" synth 0.4 sine 880
     done
-    schedule 1 440 523
-    schedule 2 659 784
+    # Channel 1 relays the demo's own web radio (started with Kavro below), channel 2 its line
+    # input: the virtual tone input on a station without sound cards, else the first capture.
+    ffmpeg -y -hide_banner -loglevel error -f lavfi -i "sine=frequency=600:duration=10" \
+        -ac 2 -b:a 64k "$home/音乐/webradio.mp3"
+    schedule 1 440 523 "网络电台,http://127.0.0.1:$radio_port/stream.mp3"
+    schedule 2 659 784 "按转播参数转播"
     ads
     # Filler music between the half hours, shared by both channels.
     for f in 330 392; do tone "$home/音乐/filler-$f.wav" $f 20; done
@@ -96,7 +106,7 @@ create_station() {
     local audio=""
     if ! grep -qv 'no soundcards' /proc/asound/cards 2>/dev/null; then
         # No sound card: nine virtual devices that record what goes to air.
-        audio=$'[Audio]\nVirtualDevices=9\nAirCheckDir=aircheck\n'
+        audio=$'[Audio]\nVirtualDevices=9\nAirCheckDir=aircheck\nVirtualInputs=tone:1000:-6\n'
     fi
     {
         printf '[LoadSet]\nLoadTime=06:00:00\n'
@@ -111,12 +121,13 @@ create_station() {
         printf '[DeviceID]\n'
         printf 'Row0=频道^^使用播出设备名称^^地点/功能描述^^禁用^^转播参数^^目前状态^^\n'
         printf 'Row1=   1^^(01)%s^^一号演播室^^^^^^^^\n' "${audio:+虚拟声卡1}"
-        printf 'Row2=   2^^(02)%s^^二号演播室^^^^^^^^\n' "${audio:+虚拟声卡2}"
+        printf 'Row2=   2^^(02)%s^^二号演播室^^^^0,0,0,2500^^^^\n' "${audio:+虚拟声卡2}"
         for n in 3 4 5 6 7 8; do printf 'Row%d=   %d^^^^^^禁用^^^^^^\n' $n $n; done
     } | crlf | gbk > "$home/Kavro.INI"
     touch "$home/.demo-created"
 }
 
+radio_port=8765
 [ -f "$home/.demo-created" ] || create_station
 [ -n "${DEMO_ONLY_CREATE:-}" ] && exit 0
 
@@ -125,5 +136,10 @@ if [ -z "${DISPLAY:-}" ]; then
     echo "No display: starting Kavro headless (Ctrl+C ends it in order)."
     args+=(--headless)
 fi
+# The web radio channel 1 relays: a local server streaming a tone in a loop, ended with Kavro.
+server="$(dirname "$0")/../tests/playout/streamserver.py"
+python3 "$server" "$home/音乐/webradio.mp3" 64 "$radio_port" >/dev/null &
+radio=$!
+trap 'kill $radio 2>/dev/null || true' EXIT
 echo "Starting: $bin/Kavro ${args[*]}"
-exec "$bin/Kavro" "${args[@]}"
+"$bin/Kavro" "${args[@]}"

@@ -5,6 +5,7 @@
 #include "playout/kavroruntime.h"
 #include "playout/playoutengine.h"
 #include "playout/playoutnetwork.h"
+#include "playout/relays.h"
 #include "playout/servicenotify.h"
 #include "playout/windows/networkpanel.h"
 #include "playout/windows/tfrmplay.h"
@@ -146,11 +147,13 @@ int main(int argc, char** argv) {
     // The main's orderly exit notice ends its backup too.
     QObject::connect(&network.udp(), &KavroNetwork::endRequested, app.get(),
                      [] { QCoreApplication::exit(0); });
+    Relays relays(engine, rt.inputs);
     // The operator's login lives as long as the program; headless runs never ask for one.
     LoginSession session;
     std::unique_ptr<TFrmPlay> window;
     if (!options.headless) {
         window = std::make_unique<TFrmPlay>(engine, session);
+        window->attachRelays(relays);
         // The login window asked to end the program; the shutdown has already run.
         QObject::connect(window.get(), &TFrmPlay::endRequested, app.get(),
                          [] { QCoreApplication::exit(0); });

@@ -9,6 +9,7 @@
 #include "playout/windows/historyview.h"
 #include "playout/windows/kavrologin.h"
 #include "playout/windows/nowplayingpanel.h"
+#include "playout/windows/relaypanel.h"
 #include "playout/windows/schedulegraphview.h"
 #include "playout/windows/tfrmpb.h"
 #include "playout/windows/timesignalpage.h"
@@ -19,6 +20,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -402,6 +404,18 @@ void TFrmPlay::followPlayingRow(int n) {
 int TFrmPlay::selectedChannel() const {
     const QModelIndex i = sgDeviceID->currentIndex();
     return i.isValid() ? i.row() + 1 : 1;
+}
+
+void TFrmPlay::attachRelays(Relays& relays) {
+    auto* panel = new RelayPanel(
+        relays, [this] { return selectedChannel(); }, PageControl1);
+    PageControl1->addTab(panel, QStringLiteral("转播"));
+    // The emergency relay owns the channels until it ends: the main controls wait.
+    connect(panel, &RelayPanel::emergencyChanged, this,
+            [this](bool active) { gpTop->setEnabled(!active); });
+    if (QItemSelectionModel* s = sgDeviceID->selectionModel())
+        connect(s, &QItemSelectionModel::currentRowChanged, panel,
+                [this, panel] { panel->showChannel(selectedChannel()); });
 }
 
 void TFrmPlay::selectChannel(int n) {

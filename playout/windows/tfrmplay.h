@@ -32,6 +32,7 @@ class NowPlayingPanel;
 class GridTableModel;
 class HistoryView;
 class KavroLogin;
+class Relays;
 class ScheduleGraphView;
 class TFrmGGJM;
 class TFrmPara;
@@ -59,6 +60,8 @@ public:
     // The channel selected in the device table (1..8).
     int selectedChannel() const;
     void selectChannel(int channel);
+    // Adds the relay page (manual and emergency relay) working on relays.
+    void attachRelays(Relays& relays);
 
     KavroLogin& login() { return *m_login; }
     // "查看广告信息": the ad viewer for the channel selected in the device table.
