@@ -24,11 +24,21 @@ LoginSession sessionOf(const QString& user, const QString& role, const QString& 
 // control, upper case when enabled.
 QString controlsOf(const EditorRights& r) {
     const std::pair<char, bool> flags[] = {
-        {'w', r.btnWorker},      {'d', r.deviceConfiguration}, {'u', r.updateAllProgrammes},
-        {'a', r.btnAuditor},     {'l', r.btnLink},             {'r', r.rowEditing},
-        {'p', r.paste},          {'s', r.save},                {'x', r.upload},
-        {'m', r.removeMissingFiles}, {'t', r.templates},       {'c', r.cellEditing},
-        {'v', r.playbackVolume}, {'e', r.textEditing},         {'o', r.speechVoice},
+        {'w', r.btnWorker},
+        {'d', r.deviceConfiguration},
+        {'u', r.updateAllProgrammes},
+        {'a', r.btnAuditor},
+        {'l', r.btnLink},
+        {'r', r.rowEditing},
+        {'p', r.paste},
+        {'s', r.save},
+        {'x', r.upload},
+        {'m', r.removeMissingFiles},
+        {'t', r.templates},
+        {'c', r.cellEditing},
+        {'v', r.playbackVolume},
+        {'e', r.textEditing},
+        {'o', r.speechVoice},
     };
     QString out;
     for (const auto& [letter, on] : flags)
@@ -45,8 +55,8 @@ private slots:
     void modeFollowsTheRole_data() {
         QTest::addColumn<LoginSession>("session");
         QTest::addColumn<int>("mode");
-        QTest::newRow("administrator") << sessionOf("管理", kRoleAdmin, "00000000")
-                                       << int(EditorMode::Administrator);
+        QTest::newRow("administrator")
+            << sessionOf("管理", kRoleAdmin, "00000000") << int(EditorMode::Administrator);
         QTest::newRow("factory login is administrator")
             << sessionOf(kFactoryUserName, kRoleAdmin, "00000000", true)
             << int(EditorMode::Administrator);
@@ -54,10 +64,10 @@ private slots:
                                 << int(EditorMode::Editor);
         QTest::newRow("auditor") << sessionOf("审", kRoleAuditor, "00000000")
                                  << int(EditorMode::Auditor);
-        QTest::newRow("operator is a viewer") << sessionOf("播", kRoleOperator, "11111111")
-                                              << int(EditorMode::Viewer);
-        QTest::newRow("unknown role is a viewer") << sessionOf("某", "临时工", "11111111")
-                                                  << int(EditorMode::Viewer);
+        QTest::newRow("operator is a viewer")
+            << sessionOf("播", kRoleOperator, "11111111") << int(EditorMode::Viewer);
+        QTest::newRow("unknown role is a viewer")
+            << sessionOf("某", "临时工", "11111111") << int(EditorMode::Viewer);
         QTest::newRow("nobody logged in is a viewer")
             << sessionOf(QString(), kRoleEditor, "11111111") << int(EditorMode::Viewer);
     }
@@ -101,8 +111,8 @@ private slots:
         QTest::newRow("real schedule view is never edited")
             << editor << 2 << true << true << "wdualrpsxmtcVEo" << true << QString();
         QTest::newRow("rights string shorter than the channel")
-            << sessionOf("编", kRoleEditor, "11") << 3 << true << false << "wdualrpsxmtcVEo"
-            << true << noRight;
+            << sessionOf("编", kRoleEditor, "11") << 3 << true << false << "wdualrpsxmtcVEo" << true
+            << noRight;
     }
     void controlsByRoleAndChannelRight() {
         QFETCH(LoginSession, session);

@@ -36,9 +36,9 @@ class TestScheduleAudit : public QObject {
 
     QString savedSchedule(const QString& name, const QString& remark) {
         const QString path = m_station.path("Data/" + name);
-        SaveScheduleFile(path,
-                         scheduleOf({entry(kTypeTimedFile, "a.mp3", "08:00:00", "00:10:00", remark)}),
-                         QStringLiteral("张三"), QDateTime(QDate(2026, 5, 6), QTime(8, 0)));
+        SaveScheduleFile(
+            path, scheduleOf({entry(kTypeTimedFile, "a.mp3", "08:00:00", "00:10:00", remark)}),
+            QStringLiteral("张三"), QDateTime(QDate(2026, 5, 6), QTime(8, 0)));
         return path;
     }
 
@@ -68,9 +68,11 @@ private slots:
             << "changed" << int(ApprovalResult::Outcome::ChangedOnDisk);
         QTest::newRow("file deleted since it was loaded")
             << "deleted" << int(ApprovalResult::Outcome::NeverSaved);
-        QTest::newRow("path never saved") << "never-saved" << int(ApprovalResult::Outcome::NeverSaved);
+        QTest::newRow("path never saved")
+            << "never-saved" << int(ApprovalResult::Outcome::NeverSaved);
         QTest::newRow("no path at all") << "no-path" << int(ApprovalResult::Outcome::NeverSaved);
-        QTest::newRow("editor may not approve") << "editor" << int(ApprovalResult::Outcome::NotApprover);
+        QTest::newRow("editor may not approve")
+            << "editor" << int(ApprovalResult::Outcome::NotApprover);
     }
     void refusedApprovalsLeaveTheDiskAlone() {
         QFETCH(QString, fault);
@@ -108,8 +110,8 @@ private slots:
         trail.loaded(path, LoadScheduleFile(path));
         QVERIFY(trail.approve(auditor(), kWhen).approved());
         const QDateTime later = kWhen.addSecs(600);
-        const QByteArray fp = SaveScheduleFile(path, LoadScheduleFile(path).grid,
-                                               QStringLiteral("李四"), later);
+        const QByteArray fp =
+            SaveScheduleFile(path, LoadScheduleFile(path).grid, QStringLiteral("李四"), later);
         trail.saved(path, fp, QStringLiteral("李四"), later);
         QCOMPARE(trail.auditorLine(), QString());
         QCOMPARE(trail.editorLine(), QStringLiteral("李四 2026-05-06 09:40:00"));

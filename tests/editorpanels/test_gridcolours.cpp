@@ -1,8 +1,8 @@
 // The editor's schedule grid as drawn by the shared palette, sampled from offscreen renders: the
 // design colours when Kavro.INI has no keys, an operator's choice written at once and drawn at
 // the next paint, and the cell texts (indents, file names, web radio sources).
-#include "common/inifonts.h"
 #include "common/inifile.h"
+#include "common/inifonts.h"
 #include "common/scheduletypes.h"
 #include "common/windows/gridsampling.h"
 #include "common/windows/schedulegriddelegate.h"
@@ -29,7 +29,7 @@ struct GridRig {
         for (int r = 0; r < types.size(); ++r) {
             QList<QStandardItem*> row;
             for (int c = 0; c < kScheduleColumns; ++c)
-                row << new QStandardItem(c == kColType ? types[r]
+                row << new QStandardItem(c == kColType   ? types[r]
                                          : c == kColFile ? QStringLiteral("D:\\音乐\\歌.mp3")
                                                          : QStringLiteral("x"));
             model.appendRow(row);
@@ -109,7 +109,8 @@ private slots:
 
     void cancelledDialogWritesNothing() {
         QFile::remove(ini());
-        GridColorPanel panel(ini(), nullptr, [](const QColor&, const QString&) { return QColor(); });
+        GridColorPanel panel(ini(), nullptr,
+                             [](const QColor&, const QString&) { return QColor(); });
         panel.panel(QStringLiteral("plHead"))->click();
         QVERIFY(!QFile::exists(ini()));
     }
@@ -119,22 +120,28 @@ private slots:
         QTest::addColumn<QString>("cell");
         QTest::addColumn<QString>("editor");
         QTest::addColumn<QString>("playout");
-        QTest::newRow("timed insert indented") << int(kColType) << kTypeTimedFileInsert
-                                               << "    " + kTypeTimedFileInsert
-                                               << "   " + kTypeTimedFileInsert;
+        QTest::newRow("timed insert indented")
+            << int(kColType) << kTypeTimedFileInsert << "    " + kTypeTimedFileInsert
+            << "   " + kTypeTimedFileInsert;
         QTest::newRow("sequential insert indented further")
             << int(kColType) << kTypeSeqRelayInsert << "        " + kTypeSeqRelayInsert
             << "      " + kTypeSeqRelayInsert;
-        QTest::newRow("programme not indented") << int(kColType) << kTypeSeqFile << kTypeSeqFile
-                                                << kTypeSeqFile;
+        QTest::newRow("programme not indented")
+            << int(kColType) << kTypeSeqFile << kTypeSeqFile << kTypeSeqFile;
         QTest::newRow("windows path shows its file name")
-            << int(kColFile) << "D:\\节目\\早间\\新闻.mp3" << "新闻.mp3" << "新闻.mp3";
-        QTest::newRow("relative path shows its file name")
-            << int(kColFile) << "音乐/歌.mp3" << "歌.mp3" << "歌.mp3";
+            << int(kColFile) << "D:\\节目\\早间\\新闻.mp3"
+            << "新闻.mp3"
+            << "新闻.mp3";
+        QTest::newRow("relative path shows its file name") << int(kColFile) << "音乐/歌.mp3"
+                                                           << "歌.mp3"
+                                                           << "歌.mp3";
         QTest::newRow("web radio source shown whole")
-            << int(kColFile) << "网络电台,http://radio.example/live" << "网络电台,http://radio.example/live"
+            << int(kColFile) << "网络电台,http://radio.example/live"
+            << "网络电台,http://radio.example/live"
             << "网络电台,http://radio.example/live";
-        QTest::newRow("other columns as they are") << int(kColRemark) << "a\\b" << "a\\b" << "a\\b";
+        QTest::newRow("other columns as they are") << int(kColRemark) << "a\\b"
+                                                   << "a\\b"
+                                                   << "a\\b";
     }
     void cellTexts() {
         QFETCH(int, column);

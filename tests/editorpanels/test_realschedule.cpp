@@ -3,8 +3,8 @@
 // check with its report, untimed slots left out when the check refuses), and nothing written:
 // a viewer looking at it leaves the file, its bytes, its time and its approval as they were.
 #include "adedit/realschedule.h"
-#include "editor/panels/realscheduleview.h"
 #include "common/inifile.h"
+#include "editor/panels/realscheduleview.h"
 #include "editor/schedulefixtures.h"
 
 #include <QPlainTextEdit>
@@ -77,16 +77,14 @@ private slots:
             << true;
         QTest::newRow("untimed slot follows the programme of its time")
             << QList<QStringList>{entry(kTypeTimedFile, "p.mp3", "10:00:00", "00:30:00")}
-            << QStringList{"x.mp3|00:00:30|42,|1,2,3,4,5,6,7,"}
-            << QStringList{"42||10:15:00"}
+            << QStringList{"x.mp3|00:00:30|42,|1,2,3,4,5,6,7,"} << QStringList{"42||10:15:00"}
             << QStringList{"定时文件播出|p.mp3|10:00:00", "顺序文件播出|x.mp3|"} << true;
         // The check refuses a schedule with a missing file: the timed block is merged, the
         // untimed slot is not, and the report says why.
         QTest::newRow("refused check leaves the untimed slots out")
             << QList<QStringList>{entry(kTypeTimedFile, "p.mp3", "08:00:00", "00:30:00"),
                                   entry(kTypeTimedFile, "nosuch.mp3", "10:00:00", "00:30:00")}
-            << QStringList{"x.mp3|00:00:30|33,|1,2,3,4,5,6,7,",
-                           "y.mp3|00:00:20|42,|1,2,3,4,5,6,7,"}
+            << QStringList{"x.mp3|00:00:30|33,|1,2,3,4,5,6,7,", "y.mp3|00:00:20|42,|1,2,3,4,5,6,7,"}
             << QStringList{"33|" + kMark + "|08:00:00", "42||10:15:00"}
             << QStringList{"定时文件播出|x.mp3|08:00:00", "顺序文件播出|p.mp3|",
                            "定时文件播出|nosuch.mp3|10:00:00"}
@@ -101,7 +99,8 @@ private slots:
         Station station;
         const GridTable grid = scheduleOf(schedule);
         const GridTable before = grid;
-        const RealSchedule real = BuildRealSchedule(grid, tablesOf(ads, slotRows), station.exists());
+        const RealSchedule real =
+            BuildRealSchedule(grid, tablesOf(ads, slotRows), station.exists());
         QCOMPARE(typeRowsOf(real.grid), expected);
         QCOMPARE(real.checkOk, checkOk);
         QCOMPARE(real.merge.stopped, !checkOk);
@@ -121,8 +120,8 @@ private slots:
                          QStringLiteral("张三"), QDateTime(QDate(2026, 5, 6), QTime(7, 0)));
         WriteIniString(path, QStringLiteral("编辑"), QStringLiteral("审核人员"),
                        QStringLiteral("王审"));
-        const AdTables tables = tablesOf({"x.mp3|00:00:30|33,|1,2,3,4,5,6,7,"},
-                                         {"33|" + kMark + "|08:00:00"});
+        const AdTables tables =
+            tablesOf({"x.mp3|00:00:30|33,|1,2,3,4,5,6,7,"}, {"33|" + kMark + "|08:00:00"});
         SaveAdList(tables, station.folder(), 1);
         SaveAdSlots(tables, station.folder(), 1);
         {
@@ -133,7 +132,8 @@ private slots:
         }
         const QByteArray bytes = readBytes(path);
         const QDateTime mtime = QFileInfo(path).lastModified();
-        const QStringList listing = QDir(station.path("Data")).entryList(QDir::Files | QDir::Hidden);
+        const QStringList listing =
+            QDir(station.path("Data")).entryList(QDir::Files | QDir::Hidden);
 
         const ScheduleFile loaded = LoadScheduleFile(path);
         RealScheduleView* view = RealScheduleView::Open(nullptr, loaded.grid, station.folder(), 1,
@@ -159,8 +159,8 @@ private slots:
         const QString slotPath = AdSlotPath(station.folder(), 1);
         QVERIFY(QDir().mkpath(slotPath));  // a folder where the table should be: unreadable
         const RealSchedule real = BuildChannelRealSchedule(
-            scheduleOf({entry(kTypeTimedFile, "p.mp3", "08:00:00", "00:30:00")}),
-            station.folder(), 1);
+            scheduleOf({entry(kTypeTimedFile, "p.mp3", "08:00:00", "00:30:00")}), station.folder(),
+            1);
         QVERIFY(!real.error.isEmpty());
         QCOMPARE(real.report.value(0), real.error);
         QCOMPARE(typeRowsOf(real.grid), QStringList{"定时文件播出|p.mp3|08:00:00"});
