@@ -2,6 +2,7 @@
 
 #include "common/scheduletypes.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
 #include <QTableView>
@@ -43,6 +44,16 @@ ScheduleGridDelegate* ApplyScheduleGridLook(QTableView* view, const ScheduleGrid
     view->setPalette(pal);
     view->viewport()->update();
     return delegate;
+}
+
+void ApplyScheduleGridFont(QTableView* view, const QFont& font) {
+    view->setFont(font);
+    view->horizontalHeader()->setFont(font);
+    const QFontMetrics metrics(font);
+    view->verticalHeader()->setMinimumSectionSize(1);
+    view->horizontalHeader()->setMinimumSectionSize(1);
+    view->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
+    view->setColumnWidth(kColSerial, metrics.horizontalAdvance(QStringLiteral(" 序号")) + 6);
 }
 
 }  // namespace kavro

@@ -40,4 +40,7 @@ private:
 ScheduleGridDelegate* ApplyScheduleGridLook(QTableView* view, const ScheduleGridPalette& palette,
                                             bool fixedFirstColumn);
 
+// The grid font: the rows as high as its text plus 6 pixels, column 0 as wide as " 序号" plus 6.
+void ApplyScheduleGridFont(QTableView* view, const QFont& font);
+
 }  // namespace kavro

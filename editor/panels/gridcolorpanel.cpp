@@ -42,6 +42,15 @@ EditorWindowColours LoadEditorWindowColours(const QString& kavroIni) {
     return c;
 }
 
+void ApplyEditorWindowColours(QWidget* window, const EditorWindowColours& colours) {
+    QPalette pal = window->palette();
+    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        pal.setColor(role, colours.background);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        pal.setColor(role, colours.text);
+    window->setPalette(pal);
+}
+
 QColor InverseColour(const QColor& colour) {
     return QColor::fromRgb(colour.rgb() ^ 0x00FFFFFFu);
 }

@@ -27,6 +27,10 @@ struct EditorWindowColours {
 };
 EditorWindowColours LoadEditorWindowColours(const QString& kavroIni);
 
+// The window colours on a window and its children: background on the window, its edit fields
+// and lists; the text colour on the window font, the edit fields and the buttons.
+void ApplyEditorWindowColours(QWidget* window, const EditorWindowColours& colours);
+
 // Colour XOR white: the text colour on a colour panel.
 QColor InverseColour(const QColor& colour);
 

@@ -115,6 +115,17 @@ private slots:
         QVERIFY(!QFile::exists(ini()));
     }
 
+    void gridFontSetsRowHeightAndNumberColumn() {
+        GridRig rig({kTypeTimedFile}, ScheduleGridPalette::EditorDefaults());
+        QFont font(QStringLiteral("Noto Sans CJK SC"));
+        font.setPointSize(20);
+        ApplyScheduleGridFont(&rig.view, font);
+        const QFontMetrics m(font);
+        QCOMPARE(rig.view.rowHeight(0), m.height() + 6);
+        QCOMPARE(rig.view.columnWidth(kColSerial),
+                 m.horizontalAdvance(QStringLiteral(" 序号")) + 6);
+    }
+
     void cellTexts_data() {
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("cell");
