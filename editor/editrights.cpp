@@ -31,10 +31,13 @@ EditorRights EditorRightsFor(const LoginSession& session, int channel, bool clip
         case EditorMode::Editor: {
             r.playbackVolume = r.textEditing = r.defaultVolume = true;
             r.speechVoice = channel == 1 && session.mayEditChannel(1);
-            // The real schedule is the merge of the ads into a copy: nothing of it is saved.
-            const bool mayChange = session.mayEditChannel(channel) && !realScheduleView;
-            r.btnLink = r.rowEditing = r.save = r.cancelControl = r.upload = mayChange;
-            r.removeMissingFiles = r.updateProgramme = r.templates = r.cellEditing = mayChange;
+            // The real schedule is the merge of the ads into a copy: nothing of it is changed
+            // or saved, while the channel's saved file may still be sent to the playout.
+            const bool channelRight = session.mayEditChannel(channel);
+            const bool mayChange = channelRight && !realScheduleView;
+            r.btnLink = r.upload = r.updateProgramme = channelRight;
+            r.rowEditing = r.save = r.cancelControl = mayChange;
+            r.removeMissingFiles = r.templates = r.cellEditing = mayChange;
             r.paste = mayChange && clipboardHasRows;
             r.rowSelectMode = !mayChange;
             r.gridHint = mayChange || realScheduleView ? QString() : kGridHintNoChannelRight;

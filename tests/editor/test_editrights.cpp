@@ -39,6 +39,7 @@ QString controlsOf(const EditorRights& r) {
         {'v', r.playbackVolume},
         {'e', r.textEditing},
         {'o', r.speechVoice},
+        {'n', r.updateProgramme},
     };
     QString out;
     for (const auto& [letter, on] : flags)
@@ -95,24 +96,24 @@ private slots:
         const LoginSession editor = sessionOf("编", kRoleEditor, "01000000");
         const LoginSession editor1 = sessionOf("编", kRoleEditor, "10000000");
         QTest::newRow("administrator manages, never edits")
-            << admin << 1 << true << false << "WDUalrpsxmtcveo" << true << editorsOnly;
+            << admin << 1 << true << false << "WDUalrpsxmtcveon" << true << editorsOnly;
         QTest::newRow("auditor approves, never edits")
-            << auditor << 1 << true << false << "wduAlrpsxmtcveo" << true << editorsOnly;
+            << auditor << 1 << true << false << "wduAlrpsxmtcveon" << true << editorsOnly;
         QTest::newRow("viewer does nothing but look")
-            << viewer << 1 << true << false << "wdualrpsxmtcveo" << true << editorsOnly;
+            << viewer << 1 << true << false << "wdualrpsxmtcveon" << true << editorsOnly;
         QTest::newRow("editor without the channel's right")
-            << editor << 1 << true << false << "wdualrpsxmtcVEo" << true << noRight;
+            << editor << 1 << true << false << "wdualrpsxmtcVEon" << true << noRight;
         QTest::newRow("editor with the channel's right")
-            << editor << 2 << true << false << "wduaLRPSXMTCVEo" << false << QString();
+            << editor << 2 << true << false << "wduaLRPSXMTCVEoN" << false << QString();
         QTest::newRow("paste needs rows on the clipboard")
-            << editor << 2 << false << false << "wduaLRpSXMTCVEo" << false << QString();
+            << editor << 2 << false << false << "wduaLRpSXMTCVEoN" << false << QString();
         QTest::newRow("voice only on channel 1 with its right")
-            << editor1 << 1 << true << false << "wduaLRPSXMTCVEO" << false << QString();
+            << editor1 << 1 << true << false << "wduaLRPSXMTCVEON" << false << QString();
         QTest::newRow("real schedule view is never edited")
-            << editor << 2 << true << true << "wdualrpsxmtcVEo" << true << QString();
+            << editor << 2 << true << true << "wduaLrpsXmtcVEoN" << true << QString();
         QTest::newRow("rights string shorter than the channel")
-            << sessionOf("编", kRoleEditor, "11") << 3 << true << false << "wdualrpsxmtcVEo" << true
-            << noRight;
+            << sessionOf("编", kRoleEditor, "11") << 3 << true << false << "wdualrpsxmtcVEon"
+            << true << noRight;
     }
     void controlsByRoleAndChannelRight() {
         QFETCH(LoginSession, session);
