@@ -3,7 +3,6 @@
 #include "common/atomicfile.h"
 #include "common/fileerror.h"
 #include "common/inifile.h"
-#include "editor/editrights.h"
 
 #include <QFileInfo>
 
@@ -21,12 +20,6 @@ ApprovalResult refused(ApprovalResult::Outcome outcome, const QString& message) 
     return r;
 }
 }  // namespace
-
-QString AuditLine(const QString& name, const QString& time) {
-    if (name.isEmpty())
-        return QString();
-    return name + QLatin1Char(' ') + time;
-}
 
 ApprovalResult ApproveScheduleFile(const QString& path, const QByteArray& loadedFingerprint,
                                    const QString& auditor, const QDateTime& when) {
@@ -65,36 +58,7 @@ ApprovalResult ApproveScheduleFile(const QString& path, const QByteArray& loaded
     }
     r.outcome = Outcome::Approved;
     r.fingerprint = ScheduleFingerprint(approved);
-    r.message =
-        QStringLiteral("节目表[%1]审核合格：%2").arg(name, AuditLine(r.auditor, r.auditTime));
-    return r;
-}
-
-void ScheduleAuditTrail::loaded(const QString& path, const ScheduleFile& file) {
-    m_path = path;
-    m_fingerprint = file.exists ? file.fingerprint : QByteArray();
-    m_editorLine = AuditLine(file.editor, file.editTime);
-    m_auditorLine = AuditLine(file.auditor, file.auditTime);
-}
-
-void ScheduleAuditTrail::saved(const QString& path, const QByteArray& fingerprint,
-                               const QString& editor, const QDateTime& when) {
-    if (path != m_path)
-        return;
-    m_fingerprint = fingerprint;
-    m_editorLine = AuditLine(editor, EditTimeText(when));
-    m_auditorLine.clear();
-}
-
-ApprovalResult ScheduleAuditTrail::approve(const LoginSession& session, const QDateTime& when) {
-    if (!MayApproveSchedule(session))
-        return refused(ApprovalResult::Outcome::NotApprover,
-                       QStringLiteral("只有节目审核人员才能审核节目表！"));
-    ApprovalResult r = ApproveScheduleFile(m_path, m_fingerprint, session.CurrentUser, when);
-    if (r.approved()) {
-        m_fingerprint = r.fingerprint;
-        m_auditorLine = AuditLine(r.auditor, r.auditTime);
-    }
+    r.message = QStringLiteral("节目表[%1]审核合格：%2 %3").arg(name, r.auditor, r.auditTime);
     return r;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Approval of a schedule file and the audit lines the editor shows.
+// Approval of a schedule file.
 //
 // An approval vouches for the schedule the auditor read: it is refused when the file is no
 // longer the one loaded (another editor saved it meanwhile) and when there is no file at all
@@ -7,9 +7,8 @@
 // are written together with the file's content in one atomic rewrite, so an approval never
 // stands under other rows than those approved.
 //
-// Plain data and functions on the calling thread; ApproveScheduleFile touches the disk.
+// Plain data and a function on the calling thread that touches the disk.
 
-#include "common/usertable.h"
 #include "editor/schedulefile.h"
 
 #include <QByteArray>
@@ -17,10 +16,6 @@
 #include <QString>
 
 namespace kavro {
-
-// "编辑人员 编辑时间" and "审核人员 审核时间" as edEditor and edAuditor show them; empty when
-// the name is empty.
-QString AuditLine(const QString& name, const QString& time);
 
 struct ApprovalResult {
     enum class Outcome { Approved, NotApprover, NeverSaved, ChangedOnDisk, FileFailed };
@@ -37,29 +32,5 @@ struct ApprovalResult {
 // file is kept byte for byte.
 ApprovalResult ApproveScheduleFile(const QString& path, const QByteArray& loadedFingerprint,
                                    const QString& auditor, const QDateTime& when);
-
-// The audit state of the schedule on the editor's grid: which file it came from, what that file
-// was, and the editor and auditor lines. The window feeds it each load and save and asks it to
-// approve.
-class ScheduleAuditTrail {
-public:
-    void loaded(const QString& path, const ScheduleFile& file);
-    // A save to `path` by `editor`: the approval is gone. A save elsewhere ("另存为") leaves
-    // the loaded file's state as it was.
-    void saved(const QString& path, const QByteArray& fingerprint, const QString& editor,
-               const QDateTime& when);
-    // Refused for anyone but an auditor.
-    ApprovalResult approve(const LoginSession& session, const QDateTime& when);
-
-    QString path() const { return m_path; }
-    QString editorLine() const { return m_editorLine; }
-    QString auditorLine() const { return m_auditorLine; }
-
-private:
-    QString m_path;
-    QByteArray m_fingerprint;
-    QString m_editorLine;
-    QString m_auditorLine;
-};
 
 }  // namespace kavro

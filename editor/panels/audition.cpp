@@ -10,12 +10,6 @@
 
 namespace kavro {
 
-int AuditionDeviceIndex(int position, bool onChannelSelection) {
-    if (onChannelSelection)
-        return position < 0 ? 1 : position > 7 ? 0 : position;
-    return position <= 0 || position > 7 ? 1 : position;
-}
-
 QString RowVolumeText(int attenuation) {
     return QString::number(std::clamp(attenuation, -5000, 0) + 5000);
 }

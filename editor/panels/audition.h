@@ -21,12 +21,6 @@ namespace kavro {
 
 class Clock;
 
-// The audition device of a channel: `position` is the channel's device in the device list
-// (cbDevID), -1 when its name is missing there. On selecting a channel a position above 7
-// gives 0 and a missing name 1; at start, and when "使用主设备试播" is switched off, 0 or less
-// and above 7 give 1.
-int AuditionDeviceIndex(int position, bool onChannelSelection);
-
 // The "音量" text of the row whose file plays at `attenuation` (hundredths of a dB, -5000..0):
 // 5000 is full volume, 0 is -50 dB.
 QString RowVolumeText(int attenuation);

@@ -58,15 +58,14 @@ TFrmAuditor::TFrmAuditor(QWidget* parent) : QDialog(parent) {
     btnCancel->setDefault(true);
 }
 
-std::optional<ApprovalResult> TFrmAuditor::Approve(QWidget* parent, ScheduleAuditTrail& trail,
-                                                   const LoginSession& session,
-                                                   const std::function<QDateTime()>& now) {
+std::optional<ApprovalResult> TFrmAuditor::Approve(QWidget* parent,
+                                                   const std::function<ApprovalResult()>& approve) {
     TFrmAuditor dialog(parent);
     if (parent)
         dialog.move(parent->geometry().center() - dialog.rect().center());
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    ApprovalResult result = trail.approve(session, now());
+    ApprovalResult result = approve();
     if (!result.approved())
         QMessageBox::warning(parent, kCaption, result.message);
     return result;

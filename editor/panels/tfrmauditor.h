@@ -27,12 +27,10 @@ public:
     QPushButton* btnOK = nullptr;      // "合 格"
     QPushButton* btnCancel = nullptr;  // "取 消"
 
-    // Shows the dialog modally over `parent`; on "合 格" approves through the trail and shows
-    // why when it is refused; `now` gives the approval time when "合 格" is clicked. Returns
-    // nullopt when cancelled.
-    static std::optional<ApprovalResult> Approve(QWidget* parent, ScheduleAuditTrail& trail,
-                                                 const LoginSession& session,
-                                                 const std::function<QDateTime()>& now);
+    // Shows the dialog modally over `parent`; on "合 格" runs `approve` (the document's approval
+    // at the time of the click) and shows why when it is refused. Returns nullopt when cancelled.
+    static std::optional<ApprovalResult> Approve(QWidget* parent,
+                                                 const std::function<ApprovalResult()>& approve);
 };
 
 }  // namespace kavro

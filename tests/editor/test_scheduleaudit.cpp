@@ -1,8 +1,7 @@
-// Approving a schedule: the approval goes into the file with its content in one write, and is
-// refused when it would vouch for something the auditor did not read (the file changed on disk
-// since it was loaded) or create a file (a path never saved).
-#include "common/inifile.h"
-#include "editor/scheduleaudit.h"
+// Approving the schedule on the editor's grid: the approval goes into the file with its content
+// in one write, and is refused when it would vouch for something the auditor did not read (the
+// file changed on disk since it was loaded) or create a file (a path never saved).
+#include "editor/scheduledocument.h"
 #include "schedulefixtures.h"
 
 #include <QtTest>
@@ -45,19 +44,19 @@ class TestScheduleAudit : public QObject {
 private slots:
     void approvalWritesAuditorWithTheContentLoaded() {
         const QString path = savedSchedule("节目表.W01", "approved row");
-        ScheduleAuditTrail trail;
-        trail.loaded(path, LoadScheduleFile(path));
-        const ApprovalResult r = trail.approve(auditor(), kWhen);
+        ScheduleDocument doc(m_station.folder());
+        QVERIFY(doc.load(path, nullptr));
+        const ApprovalResult r = doc.approve(auditor(), kWhen);
         QVERIFY2(r.approved(), qPrintable(r.message));
         const ScheduleFile f = LoadScheduleFile(path);
         QCOMPARE(f.auditor, QStringLiteral("王审"));
         QCOMPARE(f.auditTime, QStringLiteral("2026-05-06 09:30:00"));
         QCOMPARE(f.editor, QStringLiteral("张三"));
         QCOMPARE(columnOf(f.grid, kColRemark), QStringList{"approved row"});
-        QCOMPARE(trail.auditorLine(), QStringLiteral("王审 2026-05-06 09:30:00"));
-        QCOMPARE(trail.editorLine(), QStringLiteral("张三 2026-05-06 08:00:00"));
-        // The trail knows the file it wrote: approving again is not refused as a change.
-        QVERIFY(trail.approve(auditor(), kWhen.addSecs(60)).approved());
+        QCOMPARE(doc.auditorText(), QStringLiteral("王审 2026-05-06 09:30:00"));
+        QCOMPARE(doc.editorText(), QStringLiteral("张三 2026-05-06 08:00:00"));
+        // The document knows the file it wrote: approving again is not refused as a change.
+        QVERIFY(doc.approve(auditor(), kWhen.addSecs(60)).approved());
         QCOMPARE(QDir(m_station.path("Data")).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
@@ -70,7 +69,8 @@ private slots:
             << "deleted" << int(ApprovalResult::Outcome::NeverSaved);
         QTest::newRow("path never saved")
             << "never-saved" << int(ApprovalResult::Outcome::NeverSaved);
-        QTest::newRow("no path at all") << "no-path" << int(ApprovalResult::Outcome::NeverSaved);
+        QTest::newRow("no file loaded at all")
+            << "no-path" << int(ApprovalResult::Outcome::NeverSaved);
         QTest::newRow("editor may not approve")
             << "editor" << int(ApprovalResult::Outcome::NotApprover);
     }
@@ -79,15 +79,13 @@ private slots:
         QFETCH(int, outcome);
         const QString path = m_station.path("Data/" + fault + ".W02");
         QFile::remove(path);
-        ScheduleAuditTrail trail;
+        ScheduleDocument doc(m_station.folder());
         LoginSession who = auditor();
         if (fault == "never-saved") {
-            trail.loaded(path, LoadScheduleFile(path));
-        } else if (fault == "no-path") {
-            trail.loaded(QString(), ScheduleFile{});
-        } else {
+            QVERIFY(doc.load(path, nullptr));
+        } else if (fault != "no-path") {
             savedSchedule(fault + ".W02", "as loaded");
-            trail.loaded(path, LoadScheduleFile(path));
+            QVERIFY(doc.load(path, nullptr));
             if (fault == "changed")  // another editor saves meanwhile
                 savedSchedule(fault + ".W02", "changed by another editor");
             if (fault == "deleted")
@@ -96,28 +94,29 @@ private slots:
                 who.CurrentRole = kRoleEditor;
         }
         const QByteArray before = readBytes(path);
-        const ApprovalResult r = trail.approve(who, kWhen);
+        const ApprovalResult r = doc.approve(who, kWhen);
         QCOMPARE(int(r.outcome), outcome);
         QVERIFY(!r.message.isEmpty());
         QCOMPARE(readBytes(path), before);
         QCOMPARE(QFile::exists(path), fault == "changed" || fault == "editor");
-        QCOMPARE(trail.auditorLine(), QString());
+        QCOMPARE(doc.auditorText(), QString());
     }
 
-    void saveByTheEditorClearsTheApprovalShown() {
+    void saveByTheEditorClearsTheApprovalAndIsApprovable() {
         const QString path = savedSchedule("节目表.W03", "row");
-        ScheduleAuditTrail trail;
-        trail.loaded(path, LoadScheduleFile(path));
-        QVERIFY(trail.approve(auditor(), kWhen).approved());
+        ScheduleDocument doc(m_station.folder());
+        QVERIFY(doc.load(path, nullptr));
+        QVERIFY(doc.approve(auditor(), kWhen).approved());
         const QDateTime later = kWhen.addSecs(600);
-        const QByteArray fp =
-            SaveScheduleFile(path, LoadScheduleFile(path).grid, QStringLiteral("李四"), later);
-        trail.saved(path, fp, QStringLiteral("李四"), later);
-        QCOMPARE(trail.auditorLine(), QString());
-        QCOMPARE(trail.editorLine(), QStringLiteral("李四 2026-05-06 09:40:00"));
+        QVERIFY(doc.save(QStringLiteral("李四"), later).saved());
+        QCOMPARE(doc.auditorText(), QString());
+        QCOMPARE(doc.editorText(), QStringLiteral("李四 2026-05-06 09:40:00"));
         QCOMPARE(LoadScheduleFile(path).auditor, QString());
-        // What the editor saved is what the trail now vouches for.
-        QVERIFY(trail.approve(auditor(), later.addSecs(60)).approved());
+        // What the editor saved is what the document now vouches for.
+        QVERIFY(doc.approve(auditor(), later.addSecs(60)).approved());
+        // A copy saved elsewhere does not move what the loaded file is.
+        QVERIFY(doc.saveAs(m_station.path("Data/copy.W03"), QStringLiteral("李四"), later).saved());
+        QVERIFY(doc.approve(auditor(), later.addSecs(120)).approved());
     }
 };
 

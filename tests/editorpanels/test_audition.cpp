@@ -36,7 +36,7 @@ private slots:
         SteppedClock clock(QDateTime(QDate(2026, 5, 6), QTime(9, 0)));
         const TAudioDeviceList devices = TAudioDeviceList::VirtualOnly({"wav:" + out});
         AuditionPlayer player(devices, clock, m_dir.path());
-        player.setDeviceIndex(AuditionDeviceIndex(-1, true));  // out of the list: device 1
+        player.setDeviceIndex(1);  // beyond the list: its first device
 
         const AuditionPlayer::Result r = player.audition(QStringLiteral("ramp.wav"));
         QCOMPARE(int(r.outcome), int(AuditionPlayer::Outcome::Playing));
@@ -104,13 +104,7 @@ private slots:
         player.stop();
     }
 
-    void deviceIndexAndRowVolume() {
-        QCOMPARE(AuditionDeviceIndex(3, true), 3);
-        QCOMPARE(AuditionDeviceIndex(9, true), 0);
-        QCOMPARE(AuditionDeviceIndex(-1, true), 1);
-        QCOMPARE(AuditionDeviceIndex(0, false), 1);
-        QCOMPARE(AuditionDeviceIndex(9, false), 1);
-        QCOMPARE(AuditionDeviceIndex(5, false), 5);
+    void rowVolume() {
         QCOMPARE(RowVolumeText(0), QStringLiteral("5000"));
         QCOMPARE(RowVolumeText(-5000), QStringLiteral("0"));
         QCOMPARE(RowVolumeText(-1234), QStringLiteral("3766"));

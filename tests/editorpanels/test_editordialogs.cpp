@@ -5,6 +5,7 @@
 #include "common/clock.h"
 #include "editor/panels/auditionpanel.h"
 #include "editor/panels/tfrmauditor.h"
+#include "editor/scheduledocument.h"
 #include "editor/schedulefixtures.h"
 
 #include <QApplication>
@@ -88,18 +89,19 @@ private slots:
         const QString path = station.path("Data/节目表.W01");
         const GridTable grid = scheduleOf({entry(kTypeTimedFile, "a.mp3", "08:00:00", "00:10:00")});
         SaveScheduleFile(path, grid, "张三", fixedNow().addSecs(-3600));
-        ScheduleAuditTrail trail;
-        trail.loaded(path, LoadScheduleFile(path));
+        ScheduleDocument doc(station.folder());
+        QVERIFY(doc.load(path, nullptr));
         if (changeOnDisk)
             SaveScheduleFile(path, grid, "李四", fixedNow().addSecs(-60));
 
         QStringList shown;
         clickInModal(button, &shown);
-        const auto result = TFrmAuditor::Approve(nullptr, trail, auditor(), fixedNow);
+        const auto result =
+            TFrmAuditor::Approve(nullptr, [&] { return doc.approve(auditor(), fixedNow()); });
         QCOMPARE(result.has_value(), button == "合 格");
         QCOMPARE(shown.size(), messages);
         QCOMPARE(LoadScheduleFile(path).auditor, auditorAfter);
-        QCOMPARE(trail.auditorLine().isEmpty(), auditorAfter.isEmpty());
+        QCOMPARE(doc.auditorText().isEmpty(), auditorAfter.isEmpty());
     }
 
     void volumeBarGivesThePlayingRowsVolume() {
