@@ -76,9 +76,9 @@ void ApplyEditorRights(QWidget* window, const EditorRights& rights) {
         grid->setSelectionBehavior(rights.rowSelectMode ? QAbstractItemView::SelectRows
                                                         : QAbstractItemView::SelectItems);
         grid->setEditTriggers(rights.rowSelectMode ? QAbstractItemView::NoEditTriggers
-                                                   : QAbstractItemView::DoubleClicked |
-                                                         QAbstractItemView::EditKeyPressed |
-                                                         QAbstractItemView::AnyKeyPressed);
+                                                   : QAbstractItemView::EditKeyPressed |
+                                                         QAbstractItemView::AnyKeyPressed |
+                                                         QAbstractItemView::SelectedClicked);
         grid->setToolTip(rights.gridHint);
     }
 }
