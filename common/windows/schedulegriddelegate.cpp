@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QTableView>
 
+#include <algorithm>
+
 namespace kavro {
 
 ScheduleGridDelegate::ScheduleGridDelegate(const ScheduleGridPalette& palette,
@@ -46,13 +48,19 @@ ScheduleGridDelegate* ApplyScheduleGridLook(QTableView* view, const ScheduleGrid
     return delegate;
 }
 
+int ScheduleGridTextHeight(const QFont& font) {
+    // Chinese text is drawn in a fallback font when the face lacks it, often a taller one.
+    const QFontMetrics metrics(font);
+    return std::max(metrics.height(), metrics.boundingRect(QStringLiteral("序号Yg")).height());
+}
+
 void ApplyScheduleGridFont(QTableView* view, const QFont& font) {
     view->setFont(font);
     view->horizontalHeader()->setFont(font);
     const QFontMetrics metrics(font);
     view->verticalHeader()->setMinimumSectionSize(1);
     view->horizontalHeader()->setMinimumSectionSize(1);
-    view->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
+    view->verticalHeader()->setDefaultSectionSize(ScheduleGridTextHeight(font) + 6);
     view->setColumnWidth(kColSerial, metrics.horizontalAdvance(QStringLiteral(" 序号")) + 6);
 }
 

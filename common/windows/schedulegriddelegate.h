@@ -40,6 +40,8 @@ private:
 ScheduleGridDelegate* ApplyScheduleGridLook(QTableView* view, const ScheduleGridPalette& palette,
                                             bool fixedFirstColumn);
 
+// The height of a sample of grid text in the font, fallback fonts included.
+int ScheduleGridTextHeight(const QFont& font);
 // The grid font: the rows as high as its text plus 6 pixels, column 0 as wide as " 序号" plus 6.
 void ApplyScheduleGridFont(QTableView* view, const QFont& font);
 

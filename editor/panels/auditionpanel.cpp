@@ -59,8 +59,12 @@ AuditionPanel::AuditionPanel(AuditionPlayer& player, QWidget* parent)
     pbRight = meter(this, QStringLiteral("pbRight"));
     lbInfo = named(new QLabel(this), QStringLiteral("lbInfo"));
 
+    // Compact: the group shares the window's side column with the buttons above it.
+    pbLeft->setFixedHeight(6);
+    pbRight->setFixedHeight(6);
     auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(2, 2, 2, 2);
+    grid->setContentsMargins(2, 0, 2, 0);
+    grid->setVerticalSpacing(1);
     grid->addWidget(edtFileName, 0, 0, 1, 4);
     grid->addWidget(btnBrowse, 0, 4);
     grid->addWidget(btnOpen, 0, 5);
@@ -68,14 +72,14 @@ AuditionPanel::AuditionPanel(AuditionPlayer& player, QWidget* parent)
     grid->addWidget(btnPause, 1, 1);
     grid->addWidget(btnStop, 1, 2);
     grid->addWidget(btnFade, 1, 3);
-    grid->addWidget(chkMainDevice, 1, 4, 1, 2);
+    grid->addWidget(chkMainDevice, 1, 4);
+    grid->addWidget(lbInfo, 1, 5);
     grid->addWidget(tbVolume, 2, 0, 1, 2);
-    grid->addWidget(tbPan, 2, 2, 1, 2);
-    grid->addWidget(tbFrequency, 2, 4, 1, 2);
-    grid->addWidget(tbPosition, 3, 0, 1, 6);
-    grid->addWidget(pbLeft, 4, 0, 1, 3);
-    grid->addWidget(pbRight, 4, 3, 1, 3);
-    grid->addWidget(lbInfo, 5, 0, 1, 6);
+    grid->addWidget(tbPan, 2, 2);
+    grid->addWidget(tbFrequency, 2, 3);
+    grid->addWidget(tbPosition, 2, 4, 1, 2);
+    grid->addWidget(pbLeft, 3, 0, 1, 3);
+    grid->addWidget(pbRight, 3, 3, 1, 3);
 
     connect(btnBrowse, &QPushButton::clicked, this, &AuditionPanel::audition);
     connect(btnOpen, &QPushButton::clicked, this, [this] {

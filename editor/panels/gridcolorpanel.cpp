@@ -85,7 +85,7 @@ GridColorPanel::GridColorPanel(const QString& kavroIni, QWidget* parent, ColourC
     for (const PanelSpec& p : kPanels) {
         addPanel(QString::fromLatin1(p.key), p.window ? kStartSection : kGridColorSection,
                  QString::fromUtf8(p.label));
-        layout->addWidget(panel(QString::fromLatin1(p.key)), i / 3, i % 3);
+        layout->addWidget(panel(QString::fromLatin1(p.key)), i / 5, i % 5);
         ++i;
     }
     reload();
@@ -95,8 +95,6 @@ void GridColorPanel::addPanel(const QString& key, const QString& section, const 
     auto* b = new QPushButton(label, this);
     b->setObjectName(key);
     b->setAccessibleName(key);
-    b->setFlat(true);
-    b->setAutoFillBackground(true);
     connect(b, &QPushButton::clicked, this, [this, key, section] { choose(key, section); });
 }
 
@@ -131,7 +129,8 @@ void GridColorPanel::showColour(QPushButton* panel, const QColor& colour) {
     pal.setColor(QPalette::Window, colour);
     pal.setColor(QPalette::ButtonText, InverseColour(colour));
     panel->setPalette(pal);
-    panel->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; }")
+    panel->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; "
+                                        "border: 1px solid #808080; padding: 2px; }")
                              .arg(colour.name(), InverseColour(colour).name()));
 }
 
@@ -145,7 +144,8 @@ void GridColorPanel::reload() {
     }
     // The font panel shows the head colour with the font's own colour and face.
     QPushButton* fontPanel = panel(kFontKey);
-    fontPanel->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; }")
+    fontPanel->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; "
+                                            "border: 1px solid #808080; padding: 2px; }")
                                  .arg(m_palette.head.name(), m_font.color.name()));
     fontPanel->setFont(m_font.toQFont());
 }

@@ -1137,6 +1137,12 @@ void TFrmEdit::buildColourAndAudition() {
     m_colorPanel = new GridColorPanel(kavroIni(), gbColor);
     auto* colours = new QVBoxLayout(gbColor);
     colours->setContentsMargins(2, 2, 2, 2);
+    // The colour panels stay folded away until asked for.
+    auto* toggle = button(gbColor, QStringLiteral("btnGridColor"), QStringLiteral("节目表格颜色"));
+    toggle->setCheckable(true);
+    m_colorPanel->hide();
+    connect(toggle, &QPushButton::toggled, m_colorPanel, &QWidget::setVisible);
+    colours->addWidget(toggle);
     colours->addWidget(m_colorPanel);
     m_tabDelegate = ApplyScheduleGridLook(sgTab, m_colorPanel->gridPalette(), true);
     ApplyScheduleGridFont(sgTab, m_colorPanel->gridFont().toQFont());

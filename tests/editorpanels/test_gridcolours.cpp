@@ -121,7 +121,8 @@ private slots:
         font.setPointSize(20);
         ApplyScheduleGridFont(&rig.view, font);
         const QFontMetrics m(font);
-        QCOMPARE(rig.view.rowHeight(0), m.height() + 6);
+        QCOMPARE(rig.view.rowHeight(0), ScheduleGridTextHeight(font) + 6);
+        QVERIFY(rig.view.rowHeight(0) >= m.boundingRect(QStringLiteral("序号")).height() + 6);
         QCOMPARE(rig.view.columnWidth(kColSerial),
                  m.horizontalAdvance(QStringLiteral(" 序号")) + 6);
     }
