@@ -128,6 +128,14 @@ void InsertAdsAfter(GridTable& grid, int at, const AdLineUp& ads) {
 
 AdMergeResult MergeAds(GridTable& schedule, const AdTables& tables, const AdLineUpFilter& filter,
                        const FileExists& fileExists) {
+    return MergeAds(schedule, tables, filter, [&fileExists](GridTable& grid) {
+        ArrangeSchedule(grid, fileExists);
+        return true;
+    });
+}
+
+AdMergeResult MergeAds(GridTable& schedule, const AdTables& tables, const AdLineUpFilter& filter,
+                       const AdArrangement& arrange) {
     AdMergeResult result;
     if (schedule.colCount() < kScheduleColumns)
         schedule.setColCount(kScheduleColumns);
@@ -158,7 +166,11 @@ AdMergeResult MergeAds(GridTable& schedule, const AdTables& tables, const AdLine
         ++result.timedBlocks;
         result.adEntries += ads.entries.size();
     }
-    ArrangeSchedule(schedule, fileExists);
+    if (!arrange(schedule)) {
+        result.stopped = true;
+        numberRows(schedule);
+        return result;
+    }
 
     // Rows placed after a programme by an earlier untimed slot: a later slot of the same
     // programme goes after them, so the slots play in their order.
@@ -192,7 +204,7 @@ AdMergeResult MergeAds(GridTable& schedule, const AdTables& tables, const AdLine
         ++result.untimedSlots;
         result.adEntries += ads.entries.size();
     }
-    ArrangeSchedule(schedule, fileExists);
+    arrange(schedule);
     numberRows(schedule);
     return result;
 }

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace kavro {
 
 inline const QString kAdEntryMode = QStringLiteral("立体声");
@@ -48,6 +50,7 @@ struct AdMergeResult {
     int timedBlocks = 0;
     int untimedSlots = 0;
     int adEntries = 0;
+    bool stopped = false;  // the arrangement refused the schedule after the timed slots
 };
 
 // Merges the ads of `tables` into the schedule (row 0 is the header) and arranges it: timed
@@ -56,6 +59,12 @@ struct AdMergeResult {
 // day's weekday). Rows are renumbered; row 0 is left as it is.
 AdMergeResult MergeAds(GridTable& schedule, const AdTables& tables, const AdLineUpFilter& filter,
                        const FileExists& fileExists);
+
+// The arrangement run after the timed slots and again at the end. Returning false after the
+// timed slots leaves the untimed slots out and the grid as it stands (AdMergeResult::stopped).
+using AdArrangement = std::function<bool(GridTable&)>;
+AdMergeResult MergeAds(GridTable& schedule, const AdTables& tables, const AdLineUpFilter& filter,
+                       const AdArrangement& arrange);
 
 // The playout's merge of channel n on its programme day: loads the channel's ad tables from
 // the station folder and merges them into a copy of the schedule, which replaces it only when

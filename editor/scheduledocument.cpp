@@ -1,6 +1,7 @@
 #include "editor/scheduledocument.h"
 
 #include "common/fileerror.h"
+#include "editor/editrights.h"
 #include "editor/schedulefile.h"
 
 #include <QDir>
@@ -74,6 +75,7 @@ bool ScheduleDocument::load(const QString& path, QString* error) {
     m_editTime = file.editTime;
     m_auditor = file.auditor;
     m_auditTime = file.auditTime;
+    m_fingerprint = file.fingerprint;
     m_dirty = false;
     return true;
 }
@@ -87,7 +89,7 @@ SaveOutcome ScheduleDocument::write(const QString& target, const QString& user,
         return out;
     }
     try {
-        SaveScheduleFile(target, m_grid, user, when);
+        out.fingerprint = SaveScheduleFile(target, m_grid, user, when);
     } catch (const FileError& e) {
         out.kind = SaveOutcome::Kind::WriteFailed;
         out.error = e.message();
@@ -102,9 +104,26 @@ SaveOutcome ScheduleDocument::save(const QString& user, const QDateTime& when) {
         m_editTime = EditTimeText(when);
         m_auditor.clear();
         m_auditTime.clear();
+        m_fingerprint = out.fingerprint;
         m_dirty = false;
     }
     return out;
+}
+
+ApprovalResult ScheduleDocument::approve(const LoginSession& session, const QDateTime& when) {
+    if (!MayApproveSchedule(session)) {
+        ApprovalResult refused;
+        refused.outcome = ApprovalResult::Outcome::NotApprover;
+        refused.message = QStringLiteral("只有节目审核人员才能审核节目表！");
+        return refused;
+    }
+    ApprovalResult r = ApproveScheduleFile(m_path, m_fingerprint, session.CurrentUser, when);
+    if (r.approved()) {
+        m_fingerprint = r.fingerprint;
+        m_auditor = r.auditor;
+        m_auditTime = r.auditTime;
+    }
+    return r;
 }
 
 SaveOutcome ScheduleDocument::saveAs(const QString& target, const QString& user,

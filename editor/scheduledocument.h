@@ -13,6 +13,8 @@
 // Plain data and the disk; no widgets. Main thread only.
 
 #include "common/gridtable.h"
+#include "common/usertable.h"
+#include "editor/scheduleaudit.h"
 #include "editor/schedulecheck.h"
 
 #include <QDate>
@@ -42,6 +44,7 @@ struct SaveOutcome {
     Kind kind = Kind::Saved;
     ScheduleCheckResult check;  // the check's report (also on a write failure)
     QString error;              // WriteFailed: why the file could not be written
+    QByteArray fingerprint;     // Saved: of the bytes written
     bool saved() const { return kind == Kind::Saved; }
 };
 
@@ -78,6 +81,11 @@ public:
     // target is the current file.
     SaveOutcome saveAs(const QString& target, const QString& user, const QDateTime& when);
 
+    // "节目表审核", "合 格": writes the approval into the current file with its content, refused
+    // when the file is no longer the one loaded or saved here, or was never saved, and for
+    // anyone but an auditor. The grid is not written.
+    ApprovalResult approve(const LoginSession& session, const QDateTime& when);
+
     // Before the document is left (another file, another channel, the program's end): true when
     // it may go on. Asks only when there are changes; Save saves first and goes on only when
     // the save succeeded (save returns whether it did).
@@ -93,6 +101,7 @@ private:
     int m_channel = 1;
     QString m_editor, m_editTime, m_auditor, m_auditTime;
     bool m_dirty = false;
+    QByteArray m_fingerprint;  // of the current file as loaded or last saved here
 };
 
 }  // namespace kavro

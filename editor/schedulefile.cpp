@@ -5,6 +5,8 @@
 #include "common/inifile.h"
 #include "common/scheduletypes.h"
 
+#include <QCryptographicHash>
+
 namespace kavro {
 
 namespace {
@@ -37,6 +39,10 @@ void ShapeEditorGrid(GridTable& grid) {
         grid.setCell(kColSerial, r, QString::number(r).rightJustified(4, QLatin1Char(' ')));
 }
 
+QByteArray ScheduleFingerprint(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
 ScheduleFile LoadScheduleFile(const QString& path) {
     ScheduleFile f;
     f.grid = GridTable(kScheduleColumns, 2);
@@ -50,6 +56,7 @@ ScheduleFile LoadScheduleFile(const QString& path) {
         f.editTime = ini.value(kEditSection, QStringLiteral("编辑时间"));
         f.auditor = ini.value(kEditSection, QStringLiteral("审核人员"));
         f.auditTime = ini.value(kEditSection, QStringLiteral("审核时间"));
+        f.fingerprint = ScheduleFingerprint(bytes);
     }
     ShapeEditorGrid(f.grid);
     return f;
@@ -59,8 +66,8 @@ QString EditTimeText(const QDateTime& when) {
     return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-void SaveScheduleFile(const QString& path, const GridTable& grid, const QString& editor,
-                      const QDateTime& when) {
+QByteArray SaveScheduleFile(const QString& path, const GridTable& grid, const QString& editor,
+                            const QDateTime& when) {
     // Read first: a file that cannot be read is not replaced by one that lost its other sections.
     IniFile ini = IniFile::load(path);
     SaveGridToIni(ini, kContentSection, grid);
@@ -68,7 +75,9 @@ void SaveScheduleFile(const QString& path, const GridTable& grid, const QString&
                                       {QStringLiteral("编辑时间"), EditTimeText(when)},
                                       {QStringLiteral("审核人员"), QString()},
                                       {QStringLiteral("审核时间"), QString()}});
-    ini.save(path);
+    const QByteArray bytes = ini.toBytes();
+    writeFileAtomically(path, bytes);
+    return ScheduleFingerprint(bytes);
 }
 
 }  // namespace kavro

@@ -21,10 +21,14 @@ QStringList EditorScheduleCaptions();
 // 14 columns, the editor's captions in row 0, column 0 numbered from 1 (width 4).
 void ShapeEditorGrid(GridTable& grid);
 
+// What the bytes of a schedule file were, to tell later whether the file changed on disk.
+QByteArray ScheduleFingerprint(const QByteArray& bytes);
+
 struct ScheduleFile {
     GridTable grid;
     bool exists = false;
     QString editor, editTime, auditor, auditTime;
+    QByteArray fingerprint;  // of the bytes read; empty when the file was missing
 };
 
 // The schedule at path, shaped by ShapeEditorGrid. A missing file gives the empty schedule with
@@ -36,8 +40,8 @@ QString EditTimeText(const QDateTime& when);
 
 // Writes the grid as the schedule at path with 编辑人员 := editor, 编辑时间 := when, and the
 // approval (审核人员, 审核时间) emptied; other sections of an existing file are kept. Throws
-// FileError (the old file then stays as it was).
-void SaveScheduleFile(const QString& path, const GridTable& grid, const QString& editor,
-                      const QDateTime& when);
+// FileError (the old file then stays as it was). Returns the fingerprint of what was written.
+QByteArray SaveScheduleFile(const QString& path, const GridTable& grid, const QString& editor,
+                            const QDateTime& when);
 
 }  // namespace kavro

@@ -8,9 +8,16 @@
 #include "common/scheduletypes.h"
 #include "common/stationpaths.h"
 #include "common/textcodec.h"
+#include "common/windows/schedulegriddelegate.h"
 #include "common/windows/tfrmreg.h"
 #include "editor/editorplace.h"
 #include "editor/editorrows.h"
+#include "editor/panels/audition.h"
+#include "editor/panels/auditionpanel.h"
+#include "editor/panels/editorrightsview.h"
+#include "editor/panels/gridcolorpanel.h"
+#include "editor/panels/realscheduleview.h"
+#include "editor/panels/tfrmauditor.h"
 #include "editor/windows/editorgridmodel.h"
 #include "editor/windows/schedulegridview.h"
 #include "playout/devicetable.h"
@@ -92,6 +99,7 @@ TFrmEdit::TFrmEdit(EditorServices services, QWidget* parent)
         m_services.fileLength = MeasureEntryLengthMs;
     m_clip.setRow(0, m_doc.grid().row(0));
     buildWindow();
+    buildColourAndAudition();
 }
 
 TFrmEdit::~TFrmEdit() {
@@ -276,9 +284,8 @@ void TFrmEdit::buildDevicePanel(QWidget* top) {
         button(top, QStringLiteral("btnShowRealJMB"), QStringLiteral("检查带广告的实际播出节目表"));
     btnAuditor = button(top, QStringLiteral("btnAuditor"), QStringLiteral("节目表审核"));
     connect(btnShowGGJMB, &QPushButton::clicked, this, &TFrmEdit::btnShowGGJMBClick);
-    connect(btnShowRealJMB, &QPushButton::clicked, this,
-            [this] { notAvailable(btnShowRealJMB->text()); });
-    connect(btnAuditor, &QPushButton::clicked, this, [this] { notAvailable(btnAuditor->text()); });
+    connect(btnShowRealJMB, &QPushButton::clicked, this, &TFrmEdit::btnShowRealJMBClick);
+    connect(btnAuditor, &QPushButton::clicked, this, &TFrmEdit::btnAuditorClick);
     side->addWidget(btnShowGGJMB);
     side->addWidget(btnShowRealJMB);
     side->addWidget(btnAuditor);
@@ -579,6 +586,7 @@ bool TFrmEdit::FormShow() {
             return false;
         setStatus(QStringLiteral("当前用户: ") + m_services.session->CurrentUser +
                   QLatin1Char(' ') + m_services.session->CurrentRole);
+        applyRights();
     }
     tm->start();
     return true;
@@ -732,7 +740,9 @@ void TFrmEdit::sgTabClick() {
     lbJMLength->setText(SelectedLengthText(m_doc.grid(), selectedRows()));
     const QString file = m_doc.grid().cell(kColFile, row).trimmed();
     const bool text = IsTextEntryFile(file);
-    btnEdit->setEnabled(text);
+    btnEdit->setEnabled(text && (!m_services.session || m_rights.textEditing));
+    if (m_doc.grid().cell(kColType, row).contains(QStringLiteral("文件")))
+        m_auditionPanel->setFileName(file);
     if (text) {
         lbFn->setText(file);
         const QString path = ResolveStationPath(file, m_services.stationDir);
@@ -787,6 +797,8 @@ bool TFrmEdit::SelectChannel(int channel) {
     selectChannelRow(channel);
     showScheduleFile();
     SelectRows({1});
+    m_audition->setDeviceIndex(audition);
+    applyRights();
     return true;
 }
 
@@ -814,6 +826,7 @@ bool TFrmEdit::OpenSchedule(const QString& path) {
     }
     showScheduleFile();
     SelectRows({1});
+    applyRights();
     return true;
 }
 
@@ -927,7 +940,7 @@ void TFrmEdit::btnDelRowClick() {
 void TFrmEdit::btnCopyClick() {
     CopyRowsToClipboard(m_doc.grid(), selectedRows(), m_clip);
     m_clipModel->refresh();
-    btnPast->setEnabled(ClipboardHasRows(m_clip));
+    applyRights();
     gbClip->show();
 }
 
@@ -944,7 +957,7 @@ void TFrmEdit::sgKeyDelete() {
         return;
     DeleteScheduleRows(m_clip, rows);
     m_clipModel->refresh();
-    btnPast->setEnabled(ClipboardHasRows(m_clip));
+    applyRights();
 }
 
 void TFrmEdit::btnCancelCtrlClick() {
@@ -1118,6 +1131,89 @@ void TFrmEdit::btnGGEditClick() {
 void TFrmEdit::tmTimer() {
     // The real schedule view's blinking comes with that view; the device list stays visible.
     cbDevID->setVisible(true);
+}
+
+void TFrmEdit::buildColourAndAudition() {
+    m_colorPanel = new GridColorPanel(kavroIni(), gbColor);
+    auto* colours = new QVBoxLayout(gbColor);
+    colours->setContentsMargins(2, 2, 2, 2);
+    // The colour panels stay folded away until asked for.
+    auto* toggle = button(gbColor, QStringLiteral("btnGridColor"), QStringLiteral("节目表格颜色"));
+    toggle->setCheckable(true);
+    m_colorPanel->hide();
+    connect(toggle, &QPushButton::toggled, m_colorPanel, &QWidget::setVisible);
+    colours->addWidget(toggle);
+    colours->addWidget(m_colorPanel);
+    m_tabDelegate = ApplyScheduleGridLook(sgTab, m_colorPanel->gridPalette(), true);
+    ApplyScheduleGridFont(sgTab, m_colorPanel->gridFont().toQFont());
+    connect(m_colorPanel, &GridColorPanel::gridPaletteChanged, this,
+            [this](const ScheduleGridPalette& palette) {
+                m_tabDelegate = ApplyScheduleGridLook(sgTab, palette, true);
+                m_tabDelegate->setRowSelectMode(m_rights.rowSelectMode && m_services.session);
+            });
+    connect(m_colorPanel, &GridColorPanel::gridFontChanged, this,
+            [this](const FontSpec& font) { ApplyScheduleGridFont(sgTab, font.toQFont()); });
+    connect(m_colorPanel, &GridColorPanel::windowColoursChanged, this,
+            [this](const EditorWindowColours& c) { ApplyEditorWindowColours(this, c); });
+    connect(m_colorPanel, &GridColorPanel::failed, this, &TFrmEdit::setStatus);
+
+    m_audition =
+        std::make_unique<AuditionPlayer>(m_services.devices, m_clock, m_services.stationDir);
+    m_auditionPanel = new AuditionPanel(*m_audition, gbTest);
+    auto* audition = new QVBoxLayout(gbTest);
+    audition->setContentsMargins(2, 2, 2, 2);
+    audition->addWidget(m_auditionPanel);
+    connect(m_auditionPanel, &AuditionPanel::volumeChanged, this, &TFrmEdit::auditionVolumeChanged);
+    connect(m_auditionPanel, &AuditionPanel::failed, this, &TFrmEdit::setStatus);
+}
+
+void TFrmEdit::auditionVolumeChanged(int /*attenuation*/) {
+    if (m_services.session && !m_rights.playbackVolume)
+        return;
+    const int row = currentRow();
+    if (row < 1)
+        return;
+    const auto volume = m_auditionPanel->rowVolumeFor(m_doc.grid().cell(kColFile, row));
+    if (!volume || m_doc.grid().cell(kColVolume, row) == *volume)
+        return;
+    m_doc.grid().setCell(kColVolume, row, *volume);
+    scheduleChanged(true);
+}
+
+void TFrmEdit::applyRights() {
+    const bool clipboard = ClipboardHasRows(m_clip);
+    if (!m_services.session) {  // no login asked: the window's own rules only
+        btnPast->setEnabled(clipboard);
+        return;
+    }
+    m_rights = EditorRightsFor(*m_services.session, m_doc.channel(), clipboard, false);
+    ApplyEditorRights(this, m_rights);
+    m_tabDelegate->setRowSelectMode(m_rights.rowSelectMode);
+    // The window's own conditions on top of the rights.
+    if (m_rights.deviceConfiguration)
+        btnLoadDevID->setEnabled(QFileInfo::exists(
+            QDir(m_services.stationDir).filePath(QStringLiteral("Data/DevName.TAB"))));
+    const int row = currentRow();
+    btnEdit->setEnabled(m_rights.textEditing && row >= 1 &&
+                        IsTextEntryFile(m_doc.grid().cell(kColFile, row).trimmed()));
+}
+
+void TFrmEdit::btnAuditorClick() {
+    const LoginSession none;
+    const LoginSession& session = m_services.session ? *m_services.session : none;
+    const auto result = TFrmAuditor::Approve(
+        this, [&] { return m_doc.approve(session, QDateTime::currentDateTime()); });
+    if (!result)
+        return;
+    setStatus(result->message);
+    if (result->approved())
+        edAuditor->setText(m_doc.auditorText());
+}
+
+void TFrmEdit::btnShowRealJMBClick() {
+    // A copy of the grid as it stands: the view writes nothing, whoever looks.
+    RealScheduleView::Open(this, m_doc.grid(), m_services.stationDir, m_doc.channel(),
+                           m_tabDelegate->gridPalette());
 }
 
 }  // namespace kavro

@@ -10,16 +10,19 @@
 // Main thread only.
 
 #include "audio/outputdevice.h"
+#include "common/clock.h"
 #include "common/gridtable.h"
 #include "common/usertable.h"
 #include "editor/channeldevices.h"
 #include "editor/droppedfiles.h"
+#include "editor/editrights.h"
 #include "editor/scheduledocument.h"
 
 #include <QMainWindow>
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QGroupBox;
@@ -36,7 +39,11 @@ class QWidget;
 
 namespace kavro {
 
+class AuditionPanel;
+class AuditionPlayer;
 class EditorGridModel;
+class GridColorPanel;
+class ScheduleGridDelegate;
 class ScheduleGridView;
 class TFrmGGJM;
 class TFrmReg;
@@ -164,6 +171,13 @@ private:
     void spDefaultVolChange(int value);
     void mnClearInvalidClick();
     void tmTimer();
+    void btnAuditorClick();
+    void btnShowRealJMBClick();
+    // The user's rights for the selected channel on the controls (after the login, each channel
+    // selection, each load and each change of the row clipboard).
+    void applyRights();
+    void buildColourAndAudition();
+    void auditionVolumeChanged(int attenuation);
 
     EditorServices m_services;
     ScheduleDocument m_doc;
@@ -240,6 +254,15 @@ private:
 
     QLabel* lbStatus = nullptr;
     QTimer* tm = nullptr;
+
+    // Colours, grid drawing, audition. The player refers to m_services.devices and m_clock, so
+    // it is declared after them and goes first.
+    EditorRights m_rights;
+    GridColorPanel* m_colorPanel = nullptr;
+    ScheduleGridDelegate* m_tabDelegate = nullptr;
+    AuditionPanel* m_auditionPanel = nullptr;
+    WallClock m_clock;
+    std::unique_ptr<AuditionPlayer> m_audition;
 };
 
 }  // namespace kavro

@@ -2,9 +2,11 @@
 
 #include "common/fileerror.h"
 #include "common/timetext.h"
+#include "common/windows/schedulegriddelegate.h"
 #include "playout/channelplayout.h"
 #include "playout/scheduleloader.h"
 #include "playout/windows/channelcontrols.h"
+#include "playout/windows/devicetabledelegate.h"
 #include "playout/windows/gridtablemodel.h"
 #include "playout/windows/historyview.h"
 #include "playout/windows/kavrologin.h"
@@ -125,6 +127,7 @@ void TFrmPlay::buildWindow() {
     sgDeviceID = makeGrid(gpTop, QStringLiteral("sgDeviceID"));
     m_deviceModel = new GridTableModel(&m_engine.deviceTable().grid(), this);
     sgDeviceID->setModel(m_deviceModel);
+    sgDeviceID->setItemDelegate(new DeviceTableDelegate(sgDeviceID));
     sgDeviceID->horizontalHeader()->setStretchLastSection(true);
     topLayout->addWidget(sgDeviceID, 1);
     auto* buttons = new QVBoxLayout;
@@ -181,6 +184,7 @@ void TFrmPlay::buildWindow() {
         QTableView* grid = makeGrid(page, QStringLiteral("StringGrid%1").arg(n));
         auto* model = new GridTableModel(&m_engine.channel(n).schedule, this);
         grid->setModel(model);
+        ApplyScheduleGridLook(grid, ScheduleGridPalette::Playout(), false);
         l->addWidget(label);
         l->addWidget(grid);
         channelLabels[n - 1] = label;

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 using namespace kavro;
 using namespace kavro::test;
@@ -98,7 +99,10 @@ class TestTFrmEdit : public QObject {
     void click(const char* name) { QTest::mouseClick(child<QPushButton>(name), Qt::LeftButton); }
     QStringList remarks() const { return columnOf(m_w->document().grid(), kColRemark); }
 
-    void open(const QList<QStringList>& channel1) {
+    LoginSession m_session;
+    LoginSession m_login;  // who logs in when open() is asked to log in
+
+    void open(const QList<QStringList>& channel1, bool login = false) {
         m_st = std::make_unique<Station>();
         WriteIniString(path("Kavro.INI"), "Audio", "VirtualDevices", "9");
         writeSchedule(path("Data/节目表.W01"), channel1);
@@ -118,10 +122,25 @@ class TestTFrmEdit : public QObject {
         s.prompts.saveFileName = [this](const QString&, const QString&, const QString&) {
             return m_nextFile;
         };
+        if (login) {
+            s.session = &m_session;
+            s.prompts.runLogin = [this](TFrmReg&) {
+                m_session = m_login;
+                return true;
+            };
+        }
         m_w = std::make_unique<TFrmEdit>(std::move(s));
         QVERIFY(m_w->FormCreate());
         m_w->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
+        if (login)
+            QVERIFY(m_w->FormShow());
+    }
+    void logInAs(const QString& role, const QString& rights) {
+        m_login = LoginSession();
+        m_login.CurrentUser = QStringLiteral("某人");
+        m_login.CurrentRole = role;
+        m_login.EditRights = rights;
     }
 
 private slots:
@@ -441,8 +460,7 @@ private slots:
 
     void buttonsStillToComeSaySo_data() {
         QTest::addColumn<QString>("button");
-        for (const char* b :
-             {"btnPrint", "btnUpLoadJM", "btnLink", "btnShowRealJMB", "btnAuditor", "btnSetZBPara"})
+        for (const char* b : {"btnPrint", "btnUpLoadJM", "btnLink", "btnSetZBPara"})
             QTest::newRow(b) << QString::fromLatin1(b);
     }
 
@@ -452,6 +470,69 @@ private slots:
         click(qPrintable(button));
         QVERIFY2(m_w->statusText().contains(kNotAvailableYet), qPrintable(m_w->statusText()));
         QCOMPARE(remarks(), QStringList{"r1"});
+    }
+
+    // The login decides the controls; the channel rights of an editor follow the selection.
+    void rightsFollowTheLoginAndTheChannel_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<bool>("audit");
+        QTest::addColumn<bool>("devices");
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("editor with the channel's right")
+            << kRoleEditor << 2 << true << false << false << true;
+        QTest::newRow("editor without it") << kRoleEditor << 1 << false << false << false << false;
+        QTest::newRow("auditor") << kRoleAuditor << 2 << false << true << false << false;
+        QTest::newRow("administrator") << kRoleAdmin << 2 << false << false << true << false;
+        QTest::newRow("operator") << kRoleOperator << 2 << false << false << false << false;
+    }
+    void rightsFollowTheLoginAndTheChannel() {
+        QFETCH(QString, role);
+        QFETCH(int, channel);
+        QFETCH(bool, save);
+        QFETCH(bool, audit);
+        QFETCH(bool, devices);
+        QFETCH(bool, editable);
+        logInAs(role, "01000000");
+        open(named({"r1"}), true);
+        QVERIFY(m_w->SelectChannel(channel));
+        QCOMPARE(child("btnSaveTab")->isEnabled(), save);
+        QCOMPARE(child("btnAddRow")->isEnabled(), save);
+        QCOMPARE(child("btnAuditor")->isEnabled(), audit);
+        QCOMPARE(child("btnSaveID")->isEnabled(), devices);
+        QCOMPARE(child<QTableView>("sgTab")->editTriggers() != QAbstractItemView::NoEditTriggers,
+                 editable);
+        QCOMPARE(child("sgTab")->toolTip().isEmpty(), editable);
+    }
+
+    void auditorApprovesWithTheButton() {
+        logInAs(kRoleAuditor, NoEditRights());
+        open(named({"r1"}), true);
+        QTimer::singleShot(0, [] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            dialog->findChild<QPushButton*>("btnOK")->click();
+        });
+        click("btnAuditor");
+        QVERIFY(child<QLineEdit>("edAuditor")->text().startsWith("某人 "));
+        QCOMPARE(ReadIniString(path("Data/节目表.W01"), "编辑", "审核人员"),
+                 QStringLiteral("某人"));
+    }
+
+    // A viewer looks at the real schedule: the view opens on a copy and nothing is written.
+    void realScheduleViewWritesNothing() {
+        logInAs(kRoleOperator, NoEditRights());
+        open(named({"r1", "r2"}), true);
+        const QByteArray before = readBytes(path("Data/节目表.W01"));
+        click("btnShowRealJMB");
+        QWidget* view = m_w->findChild<QWidget*>("RealScheduleView");
+        QVERIFY(view);
+        QVERIFY(view->isVisible());
+        view->close();
+        QCOMPARE(readBytes(path("Data/节目表.W01")), before);
+        QCOMPARE(ReadIniString(path("Data/节目表.W01"), "编辑", "审核人员"),
+                 QStringLiteral("王五"));
     }
 
     void missingAdEditorIsAClearMessage() {
