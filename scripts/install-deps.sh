@@ -10,7 +10,7 @@ packages=(
   portaudio19-dev libsoxr-dev libcurl4-openssl-dev
   libespeak-ng-dev espeak-ng
   libxlsxwriter-dev libbenchmark-dev
-  libsystemd-dev desktop-file-utils
+  libsystemd-dev desktop-file-utils libebur128-dev python3-openssl
   python3-pyftpdlib sox libsox-fmt-mp3 fonts-noto-cjk xvfb xauth
 )
 
