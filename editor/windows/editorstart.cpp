@@ -62,6 +62,7 @@ int RunEditorWindow(int argc, char** argv, const QString& homeOption) {
         printErr(QStringLiteral("Corvane: ") + error);
     LoginSession session;
     services.session = &session;
+    services.block = &block;
 
     TFrmEdit window(std::move(services));
     if (!window.FormCreate()) {

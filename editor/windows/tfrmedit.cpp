@@ -22,6 +22,7 @@
 #include "editor/windows/schedulegridview.h"
 #include "playout/devicetable.h"
 #include "playout/kavrosettings.h"
+#include "playout/sharedblock.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -100,6 +101,7 @@ TFrmEdit::TFrmEdit(EditorServices services, QWidget* parent)
     m_clip.setRow(0, m_doc.grid().row(0));
     buildWindow();
     buildColourAndAudition();
+    buildLinks();
 }
 
 TFrmEdit::~TFrmEdit() {
@@ -262,9 +264,15 @@ void TFrmEdit::buildDevicePanel(QWidget* top) {
     name(edServer, QStringLiteral("edServer"));
     edServer->setToolTip(QStringLiteral("主播出机地址"));
     btnLink = button(top, QStringLiteral("btnLink"), QStringLiteral("连接主播出机"));
-    connect(btnLink, &QPushButton::clicked, this, [this] { notAvailable(btnLink->text()); });
+    btnLink->setToolTip(QStringLiteral("在局域网不同电脑上运行节目表编辑程序时使用"));
+    btnUnLink = button(top, QStringLiteral("btnUnLink"), QStringLiteral("断开与播出机连接"),
+                       QStringLiteral("断开与主播出机的连接"));
+    btnUnLink->setEnabled(false);
+    connect(btnLink, &QPushButton::clicked, this, &TFrmEdit::btnLinkClick);
+    connect(btnUnLink, &QPushButton::clicked, this, &TFrmEdit::btnUnLinkClick);
     link->addWidget(edServer);
     link->addWidget(btnLink);
+    link->addWidget(btnUnLink);
     side->addLayout(link);
 
     auto* vol = new QHBoxLayout;
@@ -378,14 +386,13 @@ void TFrmEdit::buildSchedulePanel(QWidget* middle) {
     connect(btnSaveTab, &QPushButton::clicked, this, &TFrmEdit::btnSaveTabClick);
     connect(btnSaveTabAs, &QPushButton::clicked, this, &TFrmEdit::btnSaveTabAsClick);
     connect(btnShowError, &QPushButton::clicked, this, &TFrmEdit::btnShowErrorClick);
-    connect(btnPrint, &QPushButton::clicked, this, [this] { notAvailable(btnPrint->text()); });
+    connect(btnPrint, &QPushButton::clicked, this, &TFrmEdit::btnPrintClick);
     connect(btnGGEdit, &QPushButton::clicked, this, &TFrmEdit::btnGGEditClick);
     connect(btnCancelCtrl, &QPushButton::clicked, this, &TFrmEdit::btnCancelCtrlClick);
     connect(btnShowplMain, &QPushButton::clicked, this, &TFrmEdit::btnShowplMainClick);
     connect(btnUpLoadJM, &QPushButton::clicked, this,
             [this] { notAvailable(btnUpLoadJM->text()); });
-    connect(btnSHowTimePlan, &QPushButton::clicked, this,
-            [this] { notAvailable(btnSHowTimePlan->text()); });
+    connect(btnSHowTimePlan, &QPushButton::clicked, this, &TFrmEdit::btnSHowTimePlanClick);
     layout->addWidget(plTool);
 
     auto* files = new QHBoxLayout;
@@ -468,12 +475,16 @@ void TFrmEdit::buildSchedulePanel(QWidget* middle) {
         a->setObjectName(n);
         return a;
     };
-    for (auto [n, caption] :
-         {std::pair{"mnUpdate", "更新节目"}, std::pair{"mnUpdateAll", "更新所有节目"},
-          std::pair{"mnTemplate1", "产生<单开口>节目表模版"},
-          std::pair{"mnTemplate2", "产生<双开口>节目表模版"},
-          std::pair{"mnTemplate3", "产生<三开口>节目表模版"},
-          std::pair{"mnTemplate4", "产生<四开口>节目表模版"}}) {
+    QAction* mnUpdate = item(QStringLiteral("mnUpdate"), QStringLiteral("更新节目"));
+    mnUpdate->setToolTip(QStringLiteral("通知播出机更新当前节目单"));
+    connect(mnUpdate, &QAction::triggered, this, &TFrmEdit::mnUpdateClick);
+    QAction* mnUpdateAll = item(QStringLiteral("mnUpdateAll"), QStringLiteral("更新所有节目"));
+    mnUpdateAll->setToolTip(QStringLiteral("通知播出机更新所有节目单"));
+    connect(mnUpdateAll, &QAction::triggered, this, &TFrmEdit::mnUpdateAllClick);
+    for (auto [n, caption] : {std::pair{"mnTemplate1", "产生<单开口>节目表模版"},
+                              std::pair{"mnTemplate2", "产生<双开口>节目表模版"},
+                              std::pair{"mnTemplate3", "产生<三开口>节目表模版"},
+                              std::pair{"mnTemplate4", "产生<四开口>节目表模版"}}) {
         QAction* a = item(QString::fromUtf8(n), QString::fromUtf8(caption));
         connect(a, &QAction::triggered, this, [this, a] { notAvailable(a->text()); });
     }
@@ -642,6 +653,7 @@ void TFrmEdit::closeEvent(QCloseEvent* event) {
     savePlace();
     if (m_ggjm)
         m_ggjm->close();
+    closeLinks();
     event->accept();
 }
 
@@ -687,6 +699,7 @@ void TFrmEdit::scheduleChanged(bool edit) {
     SelectRows({row});
     setWindowTitle(kTitle + QStringLiteral(" - ") + QFileInfo(m_doc.path()).fileName() +
                    (m_doc.dirty() ? QStringLiteral(" *") : QString()));
+    redrawTimePlan();
 }
 
 void TFrmEdit::showScheduleFile() {

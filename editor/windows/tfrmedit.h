@@ -41,6 +41,9 @@ namespace kavro {
 
 class AuditionPanel;
 class AuditionPlayer;
+class PlayoutNotifier;
+class SharedProgramBlock;
+class TFrmTimePlan;
 class EditorGridModel;
 class GridColorPanel;
 class ScheduleGridDelegate;
@@ -74,6 +77,9 @@ struct EditorServices {
     EditorPrompts prompts;            // unset members get the modal dialogs
     // Lengths of dropped files; unset: MeasureEntryLengthMs.
     FileLengthSource fileLength;
+    // The claimed shared program block, for the notices to the playout program (unset: the
+    // notices go by UDP only).
+    SharedProgramBlock* block = nullptr;
 };
 
 inline const QString kNotAvailableYet = QStringLiteral("not available yet");
@@ -178,6 +184,17 @@ private:
     void applyRights();
     void buildColourAndAudition();
     void auditionVolumeChanged(int attenuation);
+    // The play chart, the print preview and the link to the playout program (tfrmeditlinks.cpp).
+    void buildLinks();
+    // At closing: the chart closes and a linked playout program hears that the editor left.
+    void closeLinks();
+    void btnSHowTimePlanClick();
+    void redrawTimePlan();
+    void btnPrintClick();
+    void btnLinkClick();
+    void btnUnLinkClick();
+    void mnUpdateClick();
+    void mnUpdateAllClick();
 
     EditorServices m_services;
     ScheduleDocument m_doc;
@@ -203,6 +220,7 @@ private:
     QPushButton* btnSetZBPara = nullptr;
     QLineEdit* edServer = nullptr;
     QPushButton* btnLink = nullptr;
+    QPushButton* btnUnLink = nullptr;
     QSpinBox* spDefaultVol = nullptr;
     QPushButton* btnShowGGJMB = nullptr;
     QPushButton* btnShowRealJMB = nullptr;
@@ -263,6 +281,9 @@ private:
     AuditionPanel* m_auditionPanel = nullptr;
     WallClock m_clock;
     std::unique_ptr<AuditionPlayer> m_audition;
+    std::unique_ptr<SharedProgramBlock> m_ownBlock;  // unopened, when none was given
+    PlayoutNotifier* m_notifier = nullptr;
+    QPointer<TFrmTimePlan> m_timePlan;
 };
 
 }  // namespace kavro
