@@ -22,6 +22,7 @@
 #include "editor/windows/schedulegridview.h"
 #include "playout/devicetable.h"
 #include "playout/kavrosettings.h"
+#include "playout/playoutnotifier.h"
 #include "playout/sharedblock.h"
 
 #include <QAction>
@@ -106,6 +107,8 @@ TFrmEdit::TFrmEdit(EditorServices services, QWidget* parent)
 
 TFrmEdit::~TFrmEdit() {
     delete m_ggjm;
+    // Its timer refers to m_clock and it to the block, both members that go before children.
+    delete m_notifier;
     // The views and models read the grids, which are members and go before the children would.
     delete centralWidget();
     delete m_tabModel;
