@@ -220,6 +220,12 @@ private slots:
         QVERIFY(!child<QPushButton>("btnUnLink")->isEnabled());
         m_w->findChild<QAction*>("mnUpdateAll")->trigger();
         QVERIFY2(help().contains("[还没有连接成功播出机...]"), qPrintable(help()));
+
+        // Closing the window while linked says goodbye as well.
+        click("btnLink");
+        QCOMPARE(fromGbk(receive().data()), QStringLiteral("N2编辑机"));
+        QVERIFY(m_w->close());
+        QCOMPARE(fromGbk(receive().data()), QStringLiteral("N3编辑机"));
     }
 };
 
