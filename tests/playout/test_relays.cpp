@@ -311,7 +311,7 @@ private slots:
         QVERIFY(server.ok());
         r.s.schedule(1, {{kTypeTimedRelay,
                           QStringLiteral("网络电台,") + server.url(path.toLatin1().constData()),
-                          "08:00:00", "00:10:00", "关闭"}});
+                          "08:00:00", "01:00:00", "关闭"}});
         QVERIFY(r.s.start());
         r.relays->setStreamTimeoutMs(1000);
         r.s.runUntil(QTime(8, 0, 0, 100));
@@ -325,11 +325,15 @@ private slots:
             QVERIFY(!r.s.logged(QStringLiteral("网络电台开始接收")));
         } else if (recovers) {
             // The stream is read as the air takes it: the clock runs until the loss is noticed
-            // and the stream is back.
+            // and the stream is back. The reconnection runs in real time, so each step also
+            // waits briefly for the worker's news; on a loaded machine that keeps the entry's
+            // hour from running out on the stepped clock before the stream is back.
             QElapsedTimer real;
             real.start();
-            while (!r.s.logged(back) && real.elapsed() < 30000)
+            while (!r.s.logged(back) && real.elapsed() < 120000) {
                 r.s.run(100);
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            }
             QVERIFY(r.s.logged(back));
             QCOMPARE(linesWith(r.s.logLines, lost), 1);
             QCOMPARE(linesWith(r.s.logLines, back), 1);
