@@ -83,6 +83,9 @@ void ChannelControls::channelSelected(int n) {
     m_playout.scheduler().selectedChannel = n;
     m_playout.timeSignals().selectedChannel = n;
     pbPosition->setText(m_playout.entries().ChannelStateText(n));
+    // The bar showed the channel selected before; this one's relay fills it at its next second.
+    pbRelay->setRange(0, 1);
+    pbRelay->setValue(0);
     showCountdown(m_playout.scheduler().NextTimedEntryText(n));
 }
 

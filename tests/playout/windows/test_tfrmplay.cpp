@@ -74,9 +74,8 @@ private slots:
         w.FormClose();
     }
 
-    // "打开紧急控制" opens the settings window on its serial page with the port's hint, and a
-    // relay second of the selected channel (not of another) reaches the position bar.
-    void relayPanelReachesSettingsAndPositionBar() {
+    // "打开紧急控制" opens the settings window on its serial page, with the port's hint.
+    void emergencyControlOpensSerialPage() {
         Station s;
         const TAudioInputList inputs = TAudioInputList::VirtualOnly({QStringLiteral("silence")});
         PlayoutEngine engine(s.clock, s.outputs, s.paths());
@@ -93,7 +92,19 @@ private slots:
         QCOMPARE(para->PageControl1->currentWidget(), para->tsRS232);
         QVERIFY(para->lbHint);
         QVERIFY(para->lbHint->text().contains(QStringLiteral("串口状态")));
+        w.FormClose();
+    }
 
+    // A relay second of the selected channel (not of another) reaches the position bar; another
+    // channel selected starts from an empty bar.
+    void relaySecondsReachThePositionBar() {
+        Station s;
+        const TAudioInputList inputs = TAudioInputList::VirtualOnly({QStringLiteral("silence")});
+        PlayoutEngine engine(s.clock, s.outputs, s.paths());
+        Relays relays(engine, inputs);
+        TFrmPlay w(engine);
+        w.attachRelays(relays);
+        QCOMPARE(w.FormCreate(), StartupResult::Started);
         w.selectChannel(2);
         ChannelControls* cc = w.channelControls;
         emit relays.relayPosition(1, QStringLiteral("频道01 节目[3] 转播:4/600"), 600, 4);
@@ -102,6 +113,8 @@ private slots:
         QCOMPARE(cc->pbPosition->text(), QStringLiteral("频道02 节目[3] 转播:4/600"));
         QCOMPARE(cc->pbRelay->maximum(), 600);
         QCOMPARE(cc->pbRelay->value(), 4);
+        w.selectChannel(3);
+        QCOMPARE(cc->pbRelay->value(), 0);
         w.FormClose();
     }
 
