@@ -50,6 +50,14 @@ void Rs232Page::Load() {
     applyTable();
 }
 
+QString Rs232Page::hintText() const {
+    return m_control.hintText();
+}
+
+QString Rs232Page::statusText() const {
+    return m_control.statusText();
+}
+
 const CommPageSettings& Rs232Page::settings() const {
     return m_control.page();
 }

@@ -61,6 +61,9 @@ public:
     bool btnSendClick(int col, int row);
     // lbHint2 after btnSend: "发送数据:" and the report, once it is in.
     QString sendHintText() const { return m_sendHint; }
+    // lbHint: "初始化=" with the port's setting as last opened, and the port's state.
+    QString hintText() const;
+    QString statusText() const;
 
     // btnASC2Hex: the text's bytes in the system code page (GBK), as hex.
     static QString AscToHex(const QString& text);

@@ -9,6 +9,7 @@
 #include "playout/kavrosettings.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <cstdio>
 
@@ -26,6 +27,22 @@ TAudioDeviceList EditorDevices(const QString& stationDir, QString* error) {
     try {
         return count > 0 ? VirtualStationDevices(count, QString())
                          : TAudioDeviceList::WithSystemDevices();
+    } catch (const EAbort& e) {
+        *error = QString::fromUtf8(e.what());
+        return {};
+    }
+}
+
+TAudioInputList EditorInputs(const QString& stationDir, QString* error) {
+    const KavroSettings settings(StationFile(stationDir, QStringLiteral("Kavro.INI")));
+    // As the playout lists them: with virtual outputs only the virtual inputs, numbered from 0.
+    QStringList inputs = TAudioInputList::SplitList(settings.VirtualInputs());
+    for (QString& i : inputs)
+        if (i.startsWith(QLatin1String("wavin:"), Qt::CaseInsensitive))
+            i = QStringLiteral("wavin:") + QDir(stationDir).absoluteFilePath(i.mid(6));
+    try {
+        return settings.VirtualDevices() > 0 ? TAudioInputList::VirtualOnly(inputs)
+                                             : TAudioInputList::WithSystemDevices(inputs);
     } catch (const EAbort& e) {
         *error = QString::fromUtf8(e.what());
         return {};
@@ -60,6 +77,11 @@ int RunEditorWindow(int argc, char** argv, const QString& homeOption) {
     services.devices = EditorDevices(station, &error);
     if (!error.isEmpty())
         printErr(QStringLiteral("Corvane: ") + error);
+    error.clear();
+    services.inputs = EditorInputs(station, &error);
+    if (!error.isEmpty())
+        printErr(QStringLiteral("Corvane: 转播输入列表无法建立 (cannot list the relay inputs): ") +
+                 error);
     LoginSession session;
     services.session = &session;
     services.block = &block;

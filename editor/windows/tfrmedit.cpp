@@ -247,8 +247,7 @@ void TFrmEdit::buildDevicePanel(QWidget* top) {
     btnLoadDevID =
         button(gbDevice, QStringLiteral("btnLoadDevID"), QStringLiteral("装入播出设备表"));
     connect(btnUse, &QPushButton::clicked, this, &TFrmEdit::btnUseClick);
-    connect(btnSetZBPara, &QPushButton::clicked, this,
-            [this] { notAvailable(btnSetZBPara->text()); });
+    connect(btnSetZBPara, &QPushButton::clicked, this, &TFrmEdit::btnSetZBParaClick);
     connect(btnSaveID, &QPushButton::clicked, this, &TFrmEdit::btnSaveIDClick);
     connect(btnSaveDev, &QPushButton::clicked, this, &TFrmEdit::btnSaveDevClick);
     connect(btnLoadDevID, &QPushButton::clicked, this, &TFrmEdit::btnLoadDevIDClick);

@@ -9,6 +9,7 @@
 // modal loop. Every control carries its name as objectName and accessible name.
 // Main thread only.
 
+#include "audio/audioinput.h"
 #include "audio/outputdevice.h"
 #include "common/clock.h"
 #include "common/gridtable.h"
@@ -50,6 +51,7 @@ class ScheduleGridDelegate;
 class ScheduleGridView;
 class TFrmGGJM;
 class TFrmReg;
+class TFrmZBPara;
 
 // The operator's side of the window's decisions. Defaults are the modal dialogs.
 struct EditorPrompts {
@@ -66,6 +68,8 @@ struct EditorPrompts {
     // Starts a program detached; false when it could not be started (*error says why).
     std::function<bool(const QString& program, const QStringList& args, QString* error)>
         startProgram;
+    // The relay-parameter dialog, loaded with the channel's setting; true when confirmed.
+    std::function<bool(TFrmZBPara& dialog)> runRelayDialog;
 };
 
 struct EditorServices {
@@ -73,6 +77,7 @@ struct EditorServices {
     QString binDir;        // the suite's programs (Spotwell)
     QString settingsPath;  // the editor's own settings file
     TAudioDeviceList devices;
+    TAudioInputList inputs;           // the relay capture sources
     LoginSession* session = nullptr;  // filled by the login; owned by main()
     EditorPrompts prompts;            // unset members get the modal dialogs
     // Lengths of dropped files; unset: MeasureEntryLengthMs.
@@ -156,6 +161,7 @@ private:
     void btnSaveDevClick();
     void btnLoadDevIDClick();
     void btnUseClick();
+    void btnSetZBParaClick();  // "转播参数设置"
     void btnOpenThisClick();
     void btnAddRowClick();
     void InsertrcdClick();

@@ -5,8 +5,11 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace kavro {
 
@@ -38,6 +41,12 @@ ChannelControls::ChannelControls(ChannelPlayout& playout, std::function<int()> s
     lbNextDDJM->setToolTip(QStringLiteral("下一定点节目时间"));
     countdown = new QLabel(this);
     countdown->setToolTip(QStringLiteral("下一定点节目倒计时"));
+    pbRelay = new QProgressBar(this);
+    pbRelay->setObjectName(QStringLiteral("pbRelay"));
+    pbRelay->setAccessibleName(QStringLiteral("转播进度"));
+    pbRelay->setTextVisible(false);
+    pbRelay->setRange(0, 1);
+    pbRelay->setValue(0);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -49,6 +58,7 @@ ChannelControls::ChannelControls(ChannelPlayout& playout, std::function<int()> s
     grid->addWidget(shPlayTime, 1, 4);
     grid->addWidget(lbNextDDJM, 2, 0, 1, 3);
     grid->addWidget(countdown, 2, 3, 1, 2);
+    grid->addWidget(pbRelay, 3, 0, 1, 5);
 
     EntryPlayer& e = m_playout.entries();
     connect(buttonPlay, &QPushButton::clicked, this,
@@ -73,7 +83,19 @@ void ChannelControls::channelSelected(int n) {
     m_playout.scheduler().selectedChannel = n;
     m_playout.timeSignals().selectedChannel = n;
     pbPosition->setText(m_playout.entries().ChannelStateText(n));
+    // The bar showed the channel selected before; this one's relay fills it at its next second.
+    pbRelay->setRange(0, 1);
+    pbRelay->setValue(0);
     showCountdown(m_playout.scheduler().NextTimedEntryText(n));
+}
+
+void ChannelControls::showRelayPosition(int n, const QString& caption, int length, int elapsed) {
+    if (n != m_channel())
+        return;
+    pbPosition->setText(caption);
+    // A length of 00:00:00 still shows a whole bar at its end, not an empty range.
+    pbRelay->setRange(0, std::max(length, 1));
+    pbRelay->setValue(std::clamp(elapsed, 0, std::max(length, 1)));
 }
 
 void ChannelControls::showCountdown(const NextTimedEntry& next) {

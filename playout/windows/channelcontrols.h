@@ -11,6 +11,7 @@
 #include <functional>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QTimer;
 
@@ -36,6 +37,10 @@ public:
     QLabel* shPlayTime;
     QLabel* lbNextDDJM;
     QLabel* countdown;
+    QProgressBar* pbRelay;  // the running relay's elapsed seconds of its length
+
+    // A relay second of channel n: the position bar follows it when n is the channel selected.
+    void showRelayPosition(int channel, const QString& caption, int length, int elapsed);
 
     // The selected channel changed: captions follow it.
     void channelSelected(int channel);

@@ -516,6 +516,7 @@ void TFrmPara::runShutdownTable(bool run) {
 QWidget* TFrmPara::buildRs232Page() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tsRS232"));
+    tsRS232 = page;
     auto* v = new QVBoxLayout(page);
     if (!m_s.rs232) {
         v->addWidget(new QLabel(QStringLiteral("串口设备未配置"), page));
@@ -537,13 +538,30 @@ QWidget* TFrmPara::buildRs232Page() {
                 const QSignalBlocker b(files);
                 files->setCurrentText(m_s.rs232->currentFile());
             });
+        showSerialHint();
     });
     v->addWidget(new QLabel(QStringLiteral("串口设备文件"), page));
     v->addWidget(files);
     const CommPageSettings& c = rs.settings();
     v->addWidget(new QLabel(QStringLiteral("串口: %1  波特率: %2").arg(c.port).arg(c.baud), page));
+    lbHint = named(new QLabel(page), QStringLiteral("lbHint"), QStringLiteral("串口状态"));
+    v->addWidget(lbHint);
+    showSerialHint();
     v->addStretch();
     return page;
+}
+
+void TFrmPara::showSerialHint() {
+    if (m_s.rs232 && lbHint)
+        lbHint->setText(m_s.rs232->hintText() + QLatin1Char(' ') + m_s.rs232->statusText());
+}
+
+void TFrmPara::showSerialControlPage() {
+    PageControl1->setCurrentWidget(tsRS232);
+    showSerialHint();
+    show();
+    raise();
+    activateWindow();
 }
 
 // ---- 查看操作

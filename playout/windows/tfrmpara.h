@@ -84,10 +84,16 @@ public:
     void btnSaveMusicClick();
     // Shows the settings object's values again.
     void refresh();
+    // "打开紧急控制": the window on its serial page, with the port's hint as it is now, so the
+    // operator can switch equipment by hand.
+    void showSerialControlPage();
 
     // Controls, named as the station's staff know them.
     QTabWidget* PageControl1;
     QLabel* lbWriteError;
+    // RS232设置 (nullptr when the serial devices are not set up)
+    QWidget* tsRS232 = nullptr;
+    QLabel* lbHint = nullptr;
     // 开关机设置
     QCheckBox* chkAutoRun;
     QRadioButton* rbRunShutTab;
@@ -132,6 +138,7 @@ private:
     void showShutdownTable();
     void shutdownCellEdited(int row, int col);
     void markInvalidRows();
+    void showSerialHint();
     void showFillerList(const QStringList& paths);
     QStringList fillerListShown() const;
     void showScheme();

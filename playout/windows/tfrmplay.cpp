@@ -4,6 +4,7 @@
 #include "common/timetext.h"
 #include "common/windows/schedulegriddelegate.h"
 #include "playout/channelplayout.h"
+#include "playout/relays.h"
 #include "playout/scheduleloader.h"
 #include "playout/windows/channelcontrols.h"
 #include "playout/windows/devicetabledelegate.h"
@@ -13,6 +14,7 @@
 #include "playout/windows/nowplayingpanel.h"
 #include "playout/windows/relaypanel.h"
 #include "playout/windows/schedulegraphview.h"
+#include "playout/windows/tfrmpara.h"
 #include "playout/windows/tfrmpb.h"
 #include "playout/windows/timesignalpage.h"
 
@@ -420,6 +422,11 @@ void TFrmPlay::attachRelays(Relays& relays) {
     if (QItemSelectionModel* s = sgDeviceID->selectionModel())
         connect(s, &QItemSelectionModel::currentRowChanged, panel,
                 [this, panel] { panel->showChannel(selectedChannel()); });
+    connect(&relays, &Relays::relayPosition, channelControls, &ChannelControls::showRelayPosition);
+    connect(panel, &RelayPanel::controlRequested, this, [this] {
+        createSettingsWindow();
+        m_para->showSerialControlPage();
+    });
 }
 
 void TFrmPlay::selectChannel(int n) {

@@ -460,7 +460,7 @@ private slots:
 
     void buttonsStillToComeSaySo_data() {
         QTest::addColumn<QString>("button");
-        for (const char* b : {"btnUpLoadJM", "btnSetZBPara"})
+        for (const char* b : {"btnUpLoadJM"})
             QTest::newRow(b) << QString::fromLatin1(b);
     }
 

@@ -1,5 +1,8 @@
 #include "playout/kavroruntime.h"
+#include "playout/relays.h"
 #include "playout/stationfixture.h"
+#include "playout/windows/channelcontrols.h"
+#include "playout/windows/relaypanel.h"
 #include "playout/windows/tfrmpara.h"
 #include "playout/windows/tfrmplay.h"
 
@@ -7,6 +10,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -67,6 +71,50 @@ private slots:
         para->chkTransparent->click();
         QCOMPARE(w.windowOpacity(), para->opacity());
         QVERIFY(w.windowOpacity() < 0.9);
+        w.FormClose();
+    }
+
+    // "打开紧急控制" opens the settings window on its serial page, with the port's hint.
+    void emergencyControlOpensSerialPage() {
+        Station s;
+        const TAudioInputList inputs = TAudioInputList::VirtualOnly({QStringLiteral("silence")});
+        PlayoutEngine engine(s.clock, s.outputs, s.paths());
+        Relays relays(engine, inputs);
+        TFrmPlay w(engine);
+        w.attachRelays(relays);
+        QCOMPARE(w.FormCreate(), StartupResult::Started);
+        auto* panel = w.findChild<RelayPanel*>();
+        QVERIFY(panel);
+        TFrmPara* para = w.settingsWindow();
+        QVERIFY(para && !para->isVisible());
+        panel->btnControll->click();
+        QVERIFY(para->isVisible());
+        QCOMPARE(para->PageControl1->currentWidget(), para->tsRS232);
+        QVERIFY(para->lbHint);
+        QVERIFY(para->lbHint->text().contains(QStringLiteral("串口状态")));
+        w.FormClose();
+    }
+
+    // A relay second of the selected channel (not of another) reaches the position bar; another
+    // channel selected starts from an empty bar.
+    void relaySecondsReachThePositionBar() {
+        Station s;
+        const TAudioInputList inputs = TAudioInputList::VirtualOnly({QStringLiteral("silence")});
+        PlayoutEngine engine(s.clock, s.outputs, s.paths());
+        Relays relays(engine, inputs);
+        TFrmPlay w(engine);
+        w.attachRelays(relays);
+        QCOMPARE(w.FormCreate(), StartupResult::Started);
+        w.selectChannel(2);
+        ChannelControls* cc = w.channelControls;
+        emit relays.relayPosition(1, QStringLiteral("频道01 节目[3] 转播:4/600"), 600, 4);
+        QVERIFY(!cc->pbPosition->text().contains(QStringLiteral("转播")));
+        emit relays.relayPosition(2, QStringLiteral("频道02 节目[3] 转播:4/600"), 600, 4);
+        QCOMPARE(cc->pbPosition->text(), QStringLiteral("频道02 节目[3] 转播:4/600"));
+        QCOMPARE(cc->pbRelay->maximum(), 600);
+        QCOMPARE(cc->pbRelay->value(), 4);
+        w.selectChannel(3);
+        QCOMPARE(cc->pbRelay->value(), 0);
         w.FormClose();
     }
 
