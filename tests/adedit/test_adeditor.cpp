@@ -178,7 +178,7 @@ private slots:
                                DateText(today),
                                QString(),
                                DateText(today.addDays(1)),
-                               QStringLiteral("2024-5-3"),
+                               QStringLiteral("2026-5-1"),
                                QStringLiteral("no date")};
         for (int i = 0; i < ends.size(); ++i) {
             editor.addAd(today);
@@ -186,7 +186,7 @@ private slots:
             editor.tables().adList.setCell(kAdColEndDate, i + 1, ends.at(i));
         }
         QCOMPARE(editor.purgeExpired(today), 3);
-        // yesterday, empty and the unpadded old date go; today, tomorrow and a slip stay
+        // yesterday, empty and an unpadded past date go; today, tomorrow and a slip stay
         QCOMPARE(FileColumn(editor.tables()), (QStringList{"ad1.mp3", "ad3.mp3", "ad5.mp3"}));
         QCOMPARE(editor.tables().adList.cell(kAdColNumber, 3).trimmed(), QStringLiteral("3"));
     }
