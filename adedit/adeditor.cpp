@@ -116,6 +116,21 @@ void AdEditor::setWeekdays(const QList<bool>& checked) {
     m_tables.rebuildWorkingList();
 }
 
+void AdEditor::moveAd(int from, int to) {
+    GridTable& list = m_tables.adList;
+    const int last = list.rowCount() - 1;
+    if (from < 1 || from > last || to < 1 || to > last || from == to)
+        return;
+    const QStringList moved = list.row(from);
+    const int step = to > from ? 1 : -1;
+    for (int r = from; r != to; r += step)
+        list.setRow(r, list.row(r + step));
+    list.setRow(to, moved);
+    m_tables.renumberAdList();
+    m_tables.rebuildWorkingList();
+    selectAd(to);
+}
+
 void AdEditor::addAd(const QDate& today) {
     selectAd(m_tables.appendAd(today));
 }

@@ -90,6 +90,9 @@ public:
     void setLevel(const QString& level);
     void setWeekdays(const QList<bool>& checked);
 
+    // Dragging the ad at row `from` to row `to` (its play priority); the moved ad stays selected.
+    void moveAd(int from, int to);
+
     // "增加" and "删除".
     void addAd(const QDate& today);
     void deleteSelected();

@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -117,6 +118,17 @@ TFrmAdEdit::TFrmAdEdit(AdEditorServices services, QWidget* parent)
     sgLineUp = MakeGrid(this, QStringLiteral("sgLineUp"), QStringLiteral("某时段安排的广告"),
                         QStringLiteral("某时段安排的广告"));
     sgLineUp->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Ads are dragged by their row header to a new play priority.
+    sgAdList->verticalHeader()->show();
+    sgAdList->verticalHeader()->setSectionsMovable(true);
+    connect(sgAdList->verticalHeader(), &QHeaderView::sectionMoved, this,
+            [this](int, int from, int to) {
+                // The header only shows the drag; the table itself takes the new order.
+                QSignalBlocker block(sgAdList->verticalHeader());
+                sgAdList->verticalHeader()->moveSection(to, from);
+                m_editor.moveAd(from + 1, to + 1);
+                Refresh();
+            });
     lbTotal = new QLabel(this);
     lbTotal->setObjectName(QStringLiteral("lbTotal"));
     lbTotal->setAccessibleName(QStringLiteral("广告时长"));

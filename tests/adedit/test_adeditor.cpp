@@ -124,6 +124,35 @@ private slots:
         QCOMPARE(t.slotTable.cell(kSlotColPlays, 7), QString());
     }
 
+    void moveAd_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("down") << 1 << 3 << QStringList{"b.mp3", "c.mp3", "a.mp3", "d.mp3"};
+        QTest::newRow("up") << 4 << 2 << QStringList{"a.mp3", "d.mp3", "b.mp3", "c.mp3"};
+        QTest::newRow("past the end") << 1 << 9 << QStringList{"a.mp3", "b.mp3", "c.mp3", "d.mp3"};
+    }
+    void moveAd() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QStringList, order);
+        QTemporaryDir dir;
+        AdEditor editor(dir.path(), {});
+        editor.loadChannel(1);
+        for (const char* f : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"}) {
+            editor.addAd(QDate(2026, 1, 1));
+            editor.tables().adList.setCell(kAdColFile, editor.selectedRow(), f);
+            editor.tables().adList.setCell(kAdColSlots, editor.selectedRow(), "4,");
+        }
+        editor.tables().rebuildWorkingList();
+        editor.moveAd(from, to);
+        QCOMPARE(FileColumn(editor.tables()), order);
+        QCOMPARE(editor.tables().adList.cell(kAdColNumber, 4), QStringLiteral("   4"));
+        // the line-up follows the new priority order
+        QCOMPARE(QFileInfo(editor.tables().lineUp(4).entries.first().file).fileName(),
+                 order.first());
+    }
+
     void levelAndWeekdaysWithGuard() {
         QTemporaryDir dir;
         AdEditor editor(dir.path(), {});

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
@@ -214,6 +215,21 @@ private slots:
         w.cbWeekday[6]->setChecked(true);
         QCOMPARE(t.adList.cell(kAdColLevel, 2), QStringLiteral("F"));
         QCOMPARE(t.adList.cell(kAdColWeekdays, 2), QStringLiteral("3,5,7,"));
+    }
+
+    void draggingAnAdMovesItsRow() {
+        Fixture f;
+        TFrmAdEdit w(f.services());
+        for (const char* file : {"a.mp3", "b.mp3", "c.mp3"}) {
+            w.btnAdd->click();
+            w.editor().tables().adList.setCell(kAdColFile, w.editor().selectedRow(), file);
+        }
+        w.sgAdList->verticalHeader()->moveSection(0, 2);
+        QCOMPARE(ShownCell(w.sgAdList, 1, kAdColFile), QStringLiteral("b.mp3"));
+        QCOMPARE(ShownCell(w.sgAdList, 3, kAdColFile), QStringLiteral("a.mp3"));
+        QCOMPARE(w.editor().selectedRow(), 3);
+        // the header shows rows in table order again
+        QCOMPARE(w.sgAdList->verticalHeader()->visualIndex(0), 0);
     }
 
     void failedSaveKeepsEditsAndSaysSo() {
