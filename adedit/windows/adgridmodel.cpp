@@ -51,6 +51,8 @@ QVariant AdGridModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             return fileColumn ? FileNamePart(text) : text;
+        case Qt::EditRole:
+            return text;
         case Qt::ToolTipRole:
             return fileColumn && !text.isEmpty() ? QVariant(text) : QVariant();
         case Qt::ForegroundRole:
@@ -71,7 +73,28 @@ QVariant AdGridModel::headerData(int section, Qt::Orientation orientation, int r
 Qt::ItemFlags AdGridModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m_writable && m_editableColumns.contains(index.column()))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+void AdGridModel::setEditable(GridTable* table, const QSet<int>& columns,
+                              std::function<void(int row, int column)> edited) {
+    m_writable = table;
+    m_editableColumns = columns;
+    m_edited = std::move(edited);
+}
+
+bool AdGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!m_writable || role != Qt::EditRole || !index.isValid() ||
+        !m_editableColumns.contains(index.column()))
+        return false;
+    m_writable->setCell(index.column(), index.row() + 1, value.toString());
+    emit dataChanged(index, index);
+    if (m_edited)
+        m_edited(index.row() + 1, index.column());
+    return true;
 }
 
 }  // namespace kavro

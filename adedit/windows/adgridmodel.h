@@ -10,6 +10,8 @@
 #include <QAbstractTableModel>
 #include <QSet>
 
+#include <functional>
+
 namespace kavro {
 
 class AdGridModel : public QAbstractTableModel {
@@ -19,6 +21,10 @@ public:
 
     void setTable(const GridTable* table);
     void setFileColumns(const QSet<int>& columns) { m_fileColumns = columns; }
+    // Lets the views edit the cells of `columns` in place, written into `table` (the same table
+    // the model shows); `edited` is told of each change (grid row, column).
+    void setEditable(GridTable* table, const QSet<int>& columns,
+                     std::function<void(int row, int column)> edited);
     // Tells the views that the table changed (contents, rows or columns).
     void reset();
 
@@ -28,10 +34,14 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 private:
     const GridTable* m_table;
     QSet<int> m_fileColumns;
+    GridTable* m_writable = nullptr;
+    QSet<int> m_editableColumns;
+    std::function<void(int, int)> m_edited;
 };
 
 }  // namespace kavro
