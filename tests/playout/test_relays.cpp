@@ -281,9 +281,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(r.s.logged(QStringLiteral("网络电台开始接收")), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(r.relays->streamPlayer(1)->DelayMs() > 1400, 20000);
         r.s.runUntil(QTime(8, 0, 6));
-        // A second of ring delay, then the stream.
-        QCOMPARE(qRound(r.hz(1, "08:00:01.800") / 10), 44);
-        QCOMPARE(r.hz(2, "08:00:01.800"), 0.0);
+        // The stream is heard from what the worker had buffered (about 1.5 s) while the clock
+        // stood still; past that the stepped clock outruns the real-time server, so the tone is
+        // judged inside the buffered part.
+        QCOMPARE(qRound(r.hz(1, "08:00:01.400") / 10), 44);
+        QCOMPARE(r.hz(2, "08:00:01.400"), 0.0);
         QVERIFY(r.s.logged(QStringLiteral("频道[1]顺序转播完毕:")));
         QVERIFY(!r.relays->stream(1));
         QCOMPARE(r.s.records(1).size(), 1);
