@@ -18,6 +18,7 @@
 #include "editor/droppedfiles.h"
 #include "editor/editrights.h"
 #include "editor/scheduledocument.h"
+#include "editor/scheduletemplate.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -58,6 +59,8 @@ struct EditorPrompts {
     // Unsaved changes of the schedule at path: save, discard or cancel.
     std::function<UnsavedChoice(const QString& path)> askUnsaved;
     std::function<void(const QString& text)> showMessage;
+    // A yes/no question; true for yes.
+    std::function<bool(const QString& question)> askYesNo;
     // A file to open / to save as; empty when the operator cancelled.
     std::function<QString(const QString& title, const QString& folder, const QString& filter)>
         openFileName;
@@ -118,6 +121,9 @@ public:
     bool SaveScheduleAs(const QString& chosen);
     // Dropped files and folders at a grid row (a row past the last appends).
     DropResult DropFiles(const QStringList& paths, int row);
+    // The pop-up menu's day template with openings (1..4) time signals an hour; asks about
+    // unsaved changes first. Its texts are written when it is saved.
+    bool GenerateTemplate(int openings);
     // Selects grid rows (data rows from 1), the first becoming current.
     void SelectRows(const QList<int>& rows);
 
@@ -143,6 +149,7 @@ private:
     void showScheduleFile();
     void showReport(const ScheduleCheckResult& check, const QString& firstLine = QString());
     bool saveCurrent();
+    bool writeTemplateTexts();
     bool confirmLeave();
     QList<int> selectedRows() const;
     int currentRow() const;
@@ -210,6 +217,7 @@ private:
     bool m_loggedIn = false;
     bool m_closing = false;
     QPointer<TFrmGGJM> m_ggjm;
+    PendingTemplate m_template;
 
     EditorGridModel* m_tabModel = nullptr;
     EditorGridModel* m_deviceModel = nullptr;
