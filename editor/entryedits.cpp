@@ -164,6 +164,29 @@ int DevicePortPreset(const QString& cell, int portCount) {
     return port - 1;
 }
 
+void ApplyDevicePort(GridTable& grid, int row, int col, int port, const QString& action,
+                     const QString& purpose) {
+    if (port < 1 || !grid.contains(col, row))
+        return;
+    if (col == kColAfterPlay) {
+        grid.setCell(kColAfterPlay, row, QString::number(port) + QLatin1Char(',') + action);
+        return;
+    }
+    grid.setCell(kColFile, row, QString::number(port));
+    grid.setCell(kColOnOff, row, action);
+    grid.setCell(kColRemark, row, purpose);
+}
+
+QPoint EntryDialogPlace(const QRect& cell, const QSize& size, const QRect& workArea,
+                        bool keepInsideWidth) {
+    QPoint p(cell.left(), cell.bottom() + 1);
+    if (p.y() + size.height() > workArea.bottom() + 1)
+        p.setY(workArea.bottom() + 1 - size.height());
+    if (keepInsideWidth && p.x() + size.width() > workArea.right() + 1)
+        p.setX(workArea.right() + 1 - size.width());
+    return p;
+}
+
 ChosenFilesResult PlaceChosenFiles(GridTable& grid, int row, const QStringList& files, int channel,
                                    const QString& stationDir, const QString& readingParams,
                                    int volume, const FileLengthSource& length) {

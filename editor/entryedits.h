@@ -10,6 +10,8 @@
 #include "common/gridtable.h"
 #include "editor/droppedfiles.h"
 
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -60,6 +62,17 @@ int DevicePortPreset(const QString& cell, int portCount);
 inline int DevicePortCount(int dataRows) {
     return dataRows < 0 ? 0 : (dataRows > 99 ? 99 : dataRows);
 }
+
+// The serial device dialog confirmed port (1-based) and action: from column 2 the port, the
+// action into "开/关" and the device's purpose into the remark; from column 11 "port,action".
+void ApplyDevicePort(GridTable& grid, int row, int col, int port, const QString& action,
+                     const QString& purpose);
+
+// Where an entry dialog of size opens for the cell (global rectangle): its top-left at the cell's
+// bottom-left, moved up so its bottom stays inside the work area, and when keepInsideWidth also
+// moved left so its right edge does.
+QPoint EntryDialogPlace(const QRect& cell, const QSize& size, const QRect& workArea,
+                        bool keepInsideWidth);
 
 struct ChosenFilesResult {
     int accepted = 0;

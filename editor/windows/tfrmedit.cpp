@@ -146,6 +146,11 @@ void TFrmEdit::fillPromptDefaults() {
         p.askYesNo = [this](const QString& question) {
             return QMessageBox::question(this, kTitle, question) == QMessageBox::Yes;
         };
+    if (!p.openFileNames)
+        p.openFileNames = [this](const QString& title, const QString& folder,
+                                 const QString& filter) {
+            return QFileDialog::getOpenFileNames(this, title, folder, filter);
+        };
     if (!p.runLogin)
         p.runLogin = [](TFrmReg& login) { return login.exec() == QDialog::Accepted; };
     if (!p.startProgram)
@@ -452,7 +457,7 @@ void TFrmEdit::buildSchedulePanel(QWidget* middle) {
     connect(sgTab->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { lbJMLength->setText(SelectedLengthText(m_doc.grid(), selectedRows())); });
     connect(sgTab, &QTableView::doubleClicked, this,
-            [this] { notAvailable(QStringLiteral("节目参数设置对话框")); });
+            [this](const QModelIndex& i) { EditCell(i.column(), i.row() + 1); });
     connect(sgTab, &ScheduleGridView::filesDropped, this,
             [this](const QStringList& paths, int row) { DropFiles(paths, row); });
     connect(sgTab, &ScheduleGridView::rowMoved, this, [this](int from, int to) {

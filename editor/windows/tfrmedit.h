@@ -66,6 +66,9 @@ struct EditorPrompts {
         openFileName;
     std::function<QString(const QString& title, const QString& proposed, const QString& filter)>
         saveFileName;
+    // Files to open, in the dialog's list order; empty when the operator cancelled.
+    std::function<QStringList(const QString& title, const QString& folder, const QString& filter)>
+        openFileNames;
     // Shows the login; false when the program must end.
     std::function<bool(TFrmReg& login)> runLogin;
     // Starts a program detached; false when it could not be started (*error says why).
@@ -124,6 +127,9 @@ public:
     // The pop-up menu's day template with openings (1..4) time signals an hour; asks about
     // unsaved changes first. Its texts are written when it is saved.
     bool GenerateTemplate(int openings);
+    // A double-click on a schedule cell (grid column and data row from 1): cycles the value or
+    // asks with the cell's dialog.
+    void EditCell(int col, int row);
     // Selects grid rows (data rows from 1), the first becoming current.
     void SelectRows(const QList<int>& rows);
 
@@ -150,6 +156,14 @@ private:
     void showReport(const ScheduleCheckResult& check, const QString& firstLine = QString());
     bool saveCurrent();
     bool writeTemplateTexts();
+    // The entry dialogs (tfrmedit_entries.cpp).
+    QPoint dialogPlace(int col, int row, const QSize& size, bool keepInsideWidth) const;
+    void chooseType(int row);
+    void chooseFiles(int row);
+    void chooseRelay(int row);
+    void chooseDevicePort(int col, int row);
+    void remeasure(int row);
+    void entryEdited(int col, int row);
     bool confirmLeave();
     QList<int> selectedRows() const;
     int currentRow() const;
