@@ -20,8 +20,9 @@
 namespace kavro {
 
 void TFrmEdit::EditCell(int col, int row) {
-    const CellDoubleClick action =
-        DoubleClickAction(m_doc.grid(), col, row, m_rights.rowSelectMode);
+    // Without a login the window keeps its own rules only, as applyRights does.
+    const bool rowSelect = m_services.session && m_rights.rowSelectMode;
+    const CellDoubleClick action = DoubleClickAction(m_doc.grid(), col, row, rowSelect);
     switch (action.action) {
         case CellAction::None:
             return;

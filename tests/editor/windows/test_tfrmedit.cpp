@@ -89,6 +89,7 @@ class TestTFrmEdit : public QObject {
     int m_asked = 0;
     QString m_nextFile;       // what the file dialogs return
     QStringList m_questions;  // yes/no questions asked, answered no
+    QStringList m_nextFiles;  // what the multi-select file dialog returns
 
     QString path(const QString& rel) const { return m_st->path(rel); }
     template <typename T = QWidget>
@@ -128,6 +129,9 @@ class TestTFrmEdit : public QObject {
         s.prompts.saveFileName = [this](const QString&, const QString&, const QString&) {
             return m_nextFile;
         };
+        s.prompts.openFileNames = [this](const QString&, const QString&, const QString&) {
+            return m_nextFiles;
+        };
         if (login) {
             s.session = &m_session;
             s.prompts.runLogin = [this](TFrmReg&) {
@@ -156,6 +160,7 @@ private slots:
         m_asked = 0;
         m_nextFile.clear();
         m_questions.clear();
+        m_nextFiles.clear();
     }
     void cleanup() {
         if (m_w)
@@ -499,6 +504,47 @@ private slots:
         QVERIFY(!QFileInfo::exists(path("Data/1开口节目模版.W01")));
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_messages.first().contains("报时文件"));
+        QVERIFY(m_w->document().dirty());
+    }
+
+    // Several files chosen on a row: each measured by the decoder; a file that cannot be used
+    // leaves no row behind, and the row keeps its type and start time.
+    void chosenFilesFillOnlyRowsOfUsableFiles() {
+        open({entry(kTypeSeqFile, "a.mp3", "", "00:01:00", "r1"),
+              entry(kTypeTimedFile, "b.mp3", "08:00:00", "00:01:00", "r2")});
+        QVERIFY(QDir().mkpath(path("新歌")));
+        writeWave(path("新歌/一.wav"), 2600);
+        writeWave(path("新歌/二.wav"), 1000);
+        m_nextFiles = {path("新歌/一.wav"), path("新歌/二.wav"), path("新歌/没有.wav")};
+        m_w->EditCell(kColFile, 2);
+        const GridTable& g = m_w->document().grid();
+        QCOMPARE(columnOf(g, kColFile), (QStringList{"a.mp3", "新歌/二.wav", "新歌/一.wav"}));
+        QCOMPARE(columnOf(g, kColType), (QStringList{kTypeSeqFile, kTypeTimedFile, kTypeSeqFile}));
+        QCOMPARE(columnOf(g, kColStartTime), (QStringList{"", "08:00:00", ""}));
+        QCOMPARE(columnOf(g, kColLength), (QStringList{"00:01:00", "00:00:01", "00:00:03"}));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.first().contains("没有.wav"));
+        QVERIFY(m_w->document().dirty());
+    }
+
+    // A file missing while it is measured again (being copied in) keeps its row.
+    void remeasuringAMissingFileKeepsTheRow() {
+        open({entry(kTypeSeqFile, "gone.wav", "", "00:03:00", "r1"),
+              entry(kTypeSeqFile, "a.mp3", "", "00:01:00", "r2")});
+        m_w->EditCell(kColLength, 1);
+        QCOMPARE(remarks(), (QStringList{"r1", "r2"}));
+        QCOMPARE(m_w->document().grid().cell(kColLength, 1), QString("00:03:00"));
+        QVERIFY(m_w->statusText().contains("节目保留"));
+        writeWave(path("gone.wav"), 2000);
+        m_w->EditCell(kColLength, 1);
+        QCOMPARE(m_w->document().grid().cell(kColLength, 1), QString("00:00:02"));
+    }
+
+    void doubleClickCyclesAValue() {
+        open(named({"r1"}));
+        m_w->EditCell(kColFiller, 1);
+        m_w->EditCell(kColFiller, 1);
+        QCOMPARE(m_w->document().grid().cell(kColFiller, 1), QString("开启"));
         QVERIFY(m_w->document().dirty());
     }
 
