@@ -128,6 +128,14 @@ QString CellEditMask(const GridTable& grid, int col, int row) {
     }
 }
 
+QString QtInputMask(const QString& mask) {
+    QString body = mask.section(QLatin1Char(';'), 0, 0);
+    if (body.startsWith(QLatin1Char('!')))
+        body.remove(0, 1);
+    body.replace(QLatin1Char('9'), QLatin1Char('0'));
+    return body;
+}
+
 void ApplyTypeChoice(GridTable& grid, int row, const std::optional<QStringList>& confirmed) {
     if (!confirmed || confirmed->isEmpty() || !grid.contains(kColType, row))
         return;

@@ -46,6 +46,10 @@ CellDoubleClick DoubleClickAction(const GridTable& grid, int col, int row, bool 
 // The grid's input mask of a typed cell; empty for none.
 QString CellEditMask(const GridTable& grid, int col, int row);
 
+// A mask of CellEditMask in Qt's input-mask form ("!99:99:99;1;" -> "00:00:00": digits that
+// may be left blank).
+QString QtInputMask(const QString& mask);
+
 // The type dialog closed. confirmed holds the chosen type and "开/关" text when the operator
 // confirmed; a cancelled dialog changes nothing. A relay type then gets its defaults: no "声道",
 // "00:10:00" for an empty length, "开-关", and "按转播参数转播" when the type changed.

@@ -1217,10 +1217,12 @@ void TFrmEdit::buildColourAndAudition() {
     colours->addWidget(toggle);
     colours->addWidget(m_colorPanel);
     m_tabDelegate = ApplyScheduleGridLook(sgTab, m_colorPanel->gridPalette(), true);
+    applyEditMasks();
     ApplyScheduleGridFont(sgTab, m_colorPanel->gridFont().toQFont());
     connect(m_colorPanel, &GridColorPanel::gridPaletteChanged, this,
             [this](const ScheduleGridPalette& palette) {
                 m_tabDelegate = ApplyScheduleGridLook(sgTab, palette, true);
+                applyEditMasks();
                 m_tabDelegate->setRowSelectMode(m_rights.rowSelectMode && m_services.session);
             });
     connect(m_colorPanel, &GridColorPanel::gridFontChanged, this,

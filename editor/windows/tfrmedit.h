@@ -164,6 +164,7 @@ private:
     void chooseDevicePort(int col, int row);
     void remeasure(int row);
     void entryEdited(int col, int row);
+    void applyEditMasks();
     bool confirmLeave();
     QList<int> selectedRows() const;
     int currentRow() const;

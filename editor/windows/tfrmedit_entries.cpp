@@ -1,6 +1,7 @@
 // The schedule grid's double-click: the entry dialogs of TFrmEdit and what their answers change.
 
 #include "common/scheduletypes.h"
+#include "common/windows/schedulegriddelegate.h"
 #include "editor/entryedits.h"
 #include "editor/panels/audition.h"
 #include "editor/panels/auditionpanel.h"
@@ -47,6 +48,12 @@ void TFrmEdit::EditCell(int col, int row) {
             remeasure(row);
             return;
     }
+}
+
+void TFrmEdit::applyEditMasks() {
+    m_tabDelegate->editMask = [this](const QModelIndex& i) {
+        return QtInputMask(CellEditMask(m_doc.grid(), i.column(), i.row() + 1));
+    };
 }
 
 QPoint TFrmEdit::dialogPlace(int col, int row, const QSize& size, bool keepInsideWidth) const {

@@ -87,6 +87,30 @@ private slots:
         QCOMPARE(CellEditMask(oneRow(kTypeSeqFile), 4, 1), QString("!99:99:99;1;"));
         QCOMPARE(CellEditMask(oneRow(kTypeSeqFile), 6, 1), QString("!9999;1;"));
         QCOMPARE(CellEditMask(oneRow(kTypeSeqFile), 9, 1), QString());
+        QCOMPARE(QtInputMask("!99:99:99;1;"), QString("00:00:00"));
+        QCOMPARE(QtInputMask("!9999;1;"), QString("0000"));
+        QCOMPARE(QtInputMask(""), QString());
+    }
+
+    // Under the cell, moved up (and for the device dialog left) to stay on the screen.
+    void dialogPlace_data() {
+        QTest::addColumn<QRect>("cell");
+        QTest::addColumn<bool>("keepInsideWidth");
+        QTest::addColumn<QPoint>("place");
+        const QRect cell(100, 200, 80, 20);
+        QTest::newRow("room below") << cell << false << QPoint(100, 220);
+        QTest::newRow("near the bottom") << QRect(100, 700, 80, 20) << false << QPoint(100, 568);
+        QTest::newRow("near the right edge")
+            << QRect(900, 200, 80, 20) << false << QPoint(900, 220);
+        QTest::newRow("device dialog near the right edge")
+            << QRect(900, 200, 80, 20) << true << QPoint(824, 220);
+    }
+    void dialogPlace() {
+        QFETCH(QRect, cell);
+        QFETCH(bool, keepInsideWidth);
+        QFETCH(QPoint, place);
+        QCOMPARE(EntryDialogPlace(cell, QSize(200, 200), QRect(0, 0, 1024, 768), keepInsideWidth),
+                 place);
     }
 
     // The type dialog's relay defaults apply on confirm only; a cancelled dialog changes nothing.
