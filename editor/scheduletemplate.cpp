@@ -9,7 +9,14 @@
 #include "editor/schedulefile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace kavro {
 
@@ -22,6 +29,75 @@ QString twoDigits(int v) {
 QString clockText(int seconds) {
     return twoDigits(seconds / 3600) + QLatin1Char(':') + twoDigits(seconds / 60 % 60) +
            QLatin1Char(':') + twoDigits(seconds % 60);
+}
+
+QString errnoText() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// Replaces each file atomically as writeFileAtomically does, but with one flush of the file
+// system for the whole set rather than two per file: a template brings 96 small texts, and
+// flushing each on its own takes the better part of a second. Every new file is complete on
+// the disk before the first rename; a failure leaves that file as it was and is reported.
+void writeFilesAtomically(const QList<std::pair<QString, QByteArray>>& files,
+                          TimeSignalWriteResult& out) {
+    QList<std::pair<QString, QString>> staged;  // temporary, target
+    int folderFd = -1;
+    for (const auto& [path, bytes] : files) {
+        const QString temp = path + QStringLiteral(".kavro-new-%1").arg(::getpid());
+        const QByteArray tempName = QFile::encodeName(temp);
+        const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            out.errors << path + QStringLiteral(": ") + errnoText();
+            continue;
+        }
+        const bool ok = writeAll(fd, bytes);
+        const QString why = ok ? QString() : errnoText();
+        if (::close(fd) != 0 || !ok) {
+            out.errors << path + QStringLiteral(": ") + (why.isEmpty() ? errnoText() : why);
+            ::unlink(tempName.constData());
+            continue;
+        }
+        if (folderFd < 0)
+            folderFd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        staged.append({temp, path});
+    }
+    if (!staged.isEmpty() && (folderFd < 0 || ::syncfs(folderFd) != 0)) {
+        const QString why = errnoText();
+        for (const auto& [temp, path] : staged) {
+            ::unlink(QFile::encodeName(temp).constData());
+            out.errors << path + QStringLiteral(": ") + why;
+        }
+        staged.clear();
+    }
+    for (const auto& [temp, path] : staged) {
+        if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) !=
+            0) {
+            out.errors << path + QStringLiteral(": ") + errnoText();
+            ::unlink(QFile::encodeName(temp).constData());
+            continue;
+        }
+        ++out.written;
+    }
+    if (folderFd >= 0) {
+        if (!staged.isEmpty())
+            ::fsync(folderFd);
+        ::close(folderFd);
+    }
 }
 
 }  // namespace
@@ -121,14 +197,11 @@ TimeSignalWriteResult WriteTimeSignalTexts(
         else
             out.kept += int(differing.size());
     }
-    for (int i : toWrite) {
-        try {
-            writeFileAtomically(texts[i].path, bytes[i]);
-            ++out.written;
-        } catch (const FileError& e) {
-            out.errors.append(e.message());
-        }
-    }
+    std::sort(toWrite.begin(), toWrite.end());
+    QList<std::pair<QString, QByteArray>> files;
+    for (int i : toWrite)
+        files.append({texts[i].path, bytes[i]});
+    writeFilesAtomically(files, out);
     return out;
 }
 
