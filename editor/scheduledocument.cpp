@@ -80,6 +80,18 @@ bool ScheduleDocument::load(const QString& path, QString* error) {
     return true;
 }
 
+void ScheduleDocument::startUnsaved(const QString& path, GridTable grid) {
+    m_grid = std::move(grid);
+    m_grid.setCurrentRow(1);
+    m_path = path;
+    m_editor.clear();
+    m_editTime.clear();
+    m_auditor.clear();
+    m_auditTime.clear();
+    m_fingerprint.clear();
+    m_dirty = true;
+}
+
 SaveOutcome ScheduleDocument::write(const QString& target, const QString& user,
                                     const QDateTime& when) {
     SaveOutcome out;

@@ -72,6 +72,9 @@ public:
     // Loads path as the current schedule. A missing file gives the empty schedule. Returns false
     // and leaves everything as it was when the file exists but cannot be read (*error says why).
     bool load(const QString& path, QString* error);
+    // A schedule made here (a template) as the current one, to be written to path by "保存":
+    // nothing is on disk yet, so it counts as changed and carries no edit or audit texts.
+    void startUnsaved(const QString& path, GridTable grid);
 
     // "保存": checks and writes to the current path as user at when. The check's corrections and
     // order stay in the grid whatever happens.

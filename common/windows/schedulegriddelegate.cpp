@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTableView>
 
@@ -29,6 +30,17 @@ void ScheduleGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     PaintScheduleCell(*painter, option.rect, state, type, index.data(Qt::DisplayRole).toString(),
                       m_palette);
     painter->restore();
+}
+
+QWidget* ScheduleGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                            const QModelIndex& index) const {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line && editMask) {
+        const QString mask = editMask(index);
+        if (!mask.isEmpty())
+            line->setInputMask(mask);
+    }
+    return editor;
 }
 
 ScheduleGridDelegate* ApplyScheduleGridLook(QTableView* view, const ScheduleGridPalette& palette,

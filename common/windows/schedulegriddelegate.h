@@ -10,6 +10,8 @@
 
 #include <QStyledItemDelegate>
 
+#include <functional>
+
 class QTableView;
 
 namespace kavro {
@@ -28,6 +30,11 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+
+    // The input mask (Qt's form) of a typed cell; unset or empty: none.
+    std::function<QString(const QModelIndex& index)> editMask;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
 
 private:
     ScheduleGridPalette m_palette;

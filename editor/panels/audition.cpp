@@ -4,6 +4,7 @@
 #include "common/stationpaths.h"
 
 #include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstring>
@@ -61,7 +62,23 @@ AuditionPlayer::Result AuditionPlayer::audition(const QString& storedPath) {
     const QString path = ResolveStationPath(file, m_stationFolder);
     if (!QFileInfo(path).isFile())
         return r;
+    return start(path, file);
+}
 
+AuditionPlayer::Result AuditionPlayer::auditionStream(const QString& url) {
+    const QString address = url.trimmed();
+    const QString scheme = QUrl(address).scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        Result r;
+        r.outcome = Outcome::Failed;
+        r.text = QStringLiteral("只能访问http或https电台：%1").arg(address);
+        return r;
+    }
+    return start(address, address);
+}
+
+AuditionPlayer::Result AuditionPlayer::start(const QString& path, const QString& file) {
+    Result r;
     freeChannel();
     auto* channel = new TcbDSMixerChannel(mixerFor(deviceIndex()));
     connect(channel, &TcbDSMixerChannel::OnPlayEnd, this, [this](TcbDSMixerChannel* c) {

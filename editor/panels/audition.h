@@ -46,6 +46,8 @@ public:
     // "音频试播": web radio sources, text files and missing files are skipped; otherwise the
     // previous audition is stopped and freed and the file plays on a new player.
     Result audition(const QString& storedPath);
+    // "访问电台": a web radio address (http or https only) on the same player.
+    Result auditionStream(const QString& url);
 
     // "播放", "暂停", "停止", "渐停" (to -5000 over 5000 ms). Failures go to `failed`.
     void play();
@@ -73,6 +75,7 @@ signals:
     void failed(const QString& message);
 
 private:
+    Result start(const QString& path, const QString& shown);
     TcbDSMixer& mixerFor(int index);
     void freeChannel();
     bool run(const char* what, const std::function<void()>& op);

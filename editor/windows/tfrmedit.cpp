@@ -142,6 +142,15 @@ void TFrmEdit::fillPromptDefaults() {
                                 const QString& filter) {
             return QFileDialog::getSaveFileName(this, title, proposed, filter);
         };
+    if (!p.askYesNo)
+        p.askYesNo = [this](const QString& question) {
+            return QMessageBox::question(this, kTitle, question) == QMessageBox::Yes;
+        };
+    if (!p.openFileNames)
+        p.openFileNames = [this](const QString& title, const QString& folder,
+                                 const QString& filter) {
+            return QFileDialog::getOpenFileNames(this, title, folder, filter);
+        };
     if (!p.runLogin)
         p.runLogin = [](TFrmReg& login) { return login.exec() == QDialog::Accepted; };
     if (!p.startProgram)
@@ -448,7 +457,7 @@ void TFrmEdit::buildSchedulePanel(QWidget* middle) {
     connect(sgTab->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { lbJMLength->setText(SelectedLengthText(m_doc.grid(), selectedRows())); });
     connect(sgTab, &QTableView::doubleClicked, this,
-            [this] { notAvailable(QStringLiteral("节目参数设置对话框")); });
+            [this](const QModelIndex& i) { EditCell(i.column(), i.row() + 1); });
     connect(sgTab, &ScheduleGridView::filesDropped, this,
             [this](const QStringList& paths, int row) { DropFiles(paths, row); });
     connect(sgTab, &ScheduleGridView::rowMoved, this, [this](int from, int to) {
@@ -488,7 +497,11 @@ void TFrmEdit::buildSchedulePanel(QWidget* middle) {
                               std::pair{"mnTemplate3", "产生<三开口>节目表模版"},
                               std::pair{"mnTemplate4", "产生<四开口>节目表模版"}}) {
         QAction* a = item(QString::fromUtf8(n), QString::fromUtf8(caption));
-        connect(a, &QAction::triggered, this, [this, a] { notAvailable(a->text()); });
+        const int openings = QString::fromUtf8(n).right(1).toInt();
+        if (QString::fromUtf8(n).startsWith(QLatin1String("mnTemplate")))
+            connect(a, &QAction::triggered, this, [this, openings] { GenerateTemplate(openings); });
+        else
+            connect(a, &QAction::triggered, this, [this, a] { notAvailable(a->text()); });
     }
     pmTab->addSeparator();
     connect(item(QStringLiteral("mnClearInvalid"), QStringLiteral("清除无效节目[文件不存在]")),
@@ -799,6 +812,7 @@ bool TFrmEdit::SelectChannel(int channel) {
 
     QString error;
     const QString path = StandardSchedulePath(m_services.stationDir, channel);
+    m_template.clear();
     if (!m_doc.load(path, &error)) {
         showMessage(QStringLiteral("节目表无法读取，没有装入: ") + error);
         setStatus(QStringLiteral("节目表无法读取: ") + error);
@@ -834,6 +848,7 @@ bool TFrmEdit::OpenSchedule(const QString& path) {
     if (!confirmLeave())
         return false;
     QString error;
+    m_template.clear();
     if (!m_doc.load(path, &error)) {
         showMessage(QStringLiteral("节目表无法读取，没有装入: ") + error);
         setStatus(QStringLiteral("节目表无法读取: ") + error);
@@ -866,6 +881,10 @@ void TFrmEdit::showReport(const ScheduleCheckResult& check, const QString& first
 }
 
 bool TFrmEdit::saveCurrent() {
+    // The check wants every file of the schedule present, so a template's time-signal texts go
+    // to disk with its save, just before it.
+    if (m_template.appliesTo(m_doc.path()) && !writeTemplateTexts())
+        return false;
     const SaveOutcome out = m_doc.save(user(), QDateTime::currentDateTime());
     showReport(out.check);
     scheduleChanged(false);
@@ -889,6 +908,42 @@ bool TFrmEdit::saveCurrent() {
     return false;
 }
 
+bool TFrmEdit::GenerateTemplate(int openings) {
+    if (openings < 1 || openings > 4 || !confirmLeave())
+        return false;
+    const ScheduleTemplate tpl = kavro::GenerateTemplate(
+        openings, m_services.stationDir, m_doc.channel(), QString(), spDefaultVol->value());
+    m_template.set(tpl);
+    m_doc.startUnsaved(tpl.path, tpl.grid);
+    if (!tpl.texts.isEmpty())
+        mmTxt->setPlainText(tpl.texts.last().text);
+    showScheduleFile();
+    setStatus(QStringLiteral("节目模版已产生，保存后写入报时文件 ") + tpl.path);
+    return true;
+}
+
+bool TFrmEdit::writeTemplateTexts() {
+    QString error;
+    if (!EnsureTimeSignalFolder(m_services.stationDir, &error)) {
+        setStatus(error);
+        showMessage(error + QStringLiteral("，节目模版没有被保存！"));
+        return false;
+    }
+    const TimeSignalWriteResult w = WriteTimeSignalTexts(m_template.texts(), [this](int differing) {
+        return m_services.prompts.askYesNo(
+            QStringLiteral("报时文件中已有%1个内容不同的报时文本。用模版的报时文本替换它们吗？")
+                .arg(differing));
+    });
+    if (!w.ok()) {
+        showMessage(QStringLiteral("报时文件写入失败，节目模版没有被保存:\n") +
+                    w.errors.join(QLatin1Char('\n')));
+        return false;
+    }
+    m_template.clear();
+    setHelp(QStringLiteral("报时文件写入%1个，保留%2个").arg(w.written).arg(w.kept));
+    return true;
+}
+
 void TFrmEdit::btnSaveTabClick() {
     saveCurrent();
 }
@@ -899,6 +954,8 @@ bool TFrmEdit::SaveScheduleAs(const QString& chosen) {
         showMessage(QStringLiteral("只能保存为本频道的其它节目！不能跨频道保存！"));
         return false;
     }
+    if (m_template.appliesTo(m_doc.path()) && !writeTemplateTexts())
+        return false;
     const SaveOutcome out = m_doc.saveAs(target, user(), QDateTime::currentDateTime());
     scheduleChanged(false);
     switch (out.kind) {
@@ -1160,10 +1217,12 @@ void TFrmEdit::buildColourAndAudition() {
     colours->addWidget(toggle);
     colours->addWidget(m_colorPanel);
     m_tabDelegate = ApplyScheduleGridLook(sgTab, m_colorPanel->gridPalette(), true);
+    applyEditMasks();
     ApplyScheduleGridFont(sgTab, m_colorPanel->gridFont().toQFont());
     connect(m_colorPanel, &GridColorPanel::gridPaletteChanged, this,
             [this](const ScheduleGridPalette& palette) {
                 m_tabDelegate = ApplyScheduleGridLook(sgTab, palette, true);
+                applyEditMasks();
                 m_tabDelegate->setRowSelectMode(m_rights.rowSelectMode && m_services.session);
             });
     connect(m_colorPanel, &GridColorPanel::gridFontChanged, this,

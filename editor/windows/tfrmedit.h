@@ -18,6 +18,7 @@
 #include "editor/droppedfiles.h"
 #include "editor/editrights.h"
 #include "editor/scheduledocument.h"
+#include "editor/scheduletemplate.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -58,11 +59,16 @@ struct EditorPrompts {
     // Unsaved changes of the schedule at path: save, discard or cancel.
     std::function<UnsavedChoice(const QString& path)> askUnsaved;
     std::function<void(const QString& text)> showMessage;
+    // A yes/no question; true for yes.
+    std::function<bool(const QString& question)> askYesNo;
     // A file to open / to save as; empty when the operator cancelled.
     std::function<QString(const QString& title, const QString& folder, const QString& filter)>
         openFileName;
     std::function<QString(const QString& title, const QString& proposed, const QString& filter)>
         saveFileName;
+    // Files to open, in the dialog's list order; empty when the operator cancelled.
+    std::function<QStringList(const QString& title, const QString& folder, const QString& filter)>
+        openFileNames;
     // Shows the login; false when the program must end.
     std::function<bool(TFrmReg& login)> runLogin;
     // Starts a program detached; false when it could not be started (*error says why).
@@ -118,6 +124,12 @@ public:
     bool SaveScheduleAs(const QString& chosen);
     // Dropped files and folders at a grid row (a row past the last appends).
     DropResult DropFiles(const QStringList& paths, int row);
+    // The pop-up menu's day template with openings (1..4) time signals an hour; asks about
+    // unsaved changes first. Its texts are written when it is saved.
+    bool GenerateTemplate(int openings);
+    // A double-click on a schedule cell (grid column and data row from 1): cycles the value or
+    // asks with the cell's dialog.
+    void EditCell(int col, int row);
     // Selects grid rows (data rows from 1), the first becoming current.
     void SelectRows(const QList<int>& rows);
 
@@ -143,6 +155,16 @@ private:
     void showScheduleFile();
     void showReport(const ScheduleCheckResult& check, const QString& firstLine = QString());
     bool saveCurrent();
+    bool writeTemplateTexts();
+    // The entry dialogs (tfrmedit_entries.cpp).
+    QPoint dialogPlace(int col, int row, const QSize& size, bool keepInsideWidth) const;
+    void chooseType(int row);
+    void chooseFiles(int row);
+    void chooseRelay(int row);
+    void chooseDevicePort(int col, int row);
+    void remeasure(int row);
+    void entryEdited(int col, int row);
+    void applyEditMasks();
     bool confirmLeave();
     QList<int> selectedRows() const;
     int currentRow() const;
@@ -210,6 +232,7 @@ private:
     bool m_loggedIn = false;
     bool m_closing = false;
     QPointer<TFrmGGJM> m_ggjm;
+    PendingTemplate m_template;
 
     EditorGridModel* m_tabModel = nullptr;
     EditorGridModel* m_deviceModel = nullptr;

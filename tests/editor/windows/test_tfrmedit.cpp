@@ -2,6 +2,7 @@
 // saving under the channel's names, the question before unsaved changes are left, texts that
 // cannot be stored, failed writes and unreadable files, the buttons still to come.
 
+#include "common/atomicfile.h"
 #include "common/filesizelimit.h"
 #include "common/gridfiles.h"
 #include "common/inifile.h"
@@ -86,7 +87,9 @@ class TestTFrmEdit : public QObject {
     QStringList m_messages;
     QList<UnsavedChoice> m_answers;  // answers to "save the changes?", in order
     int m_asked = 0;
-    QString m_nextFile;  // what the file dialogs return
+    QString m_nextFile;       // what the file dialogs return
+    QStringList m_questions;  // yes/no questions asked, answered no
+    QStringList m_nextFiles;  // what the multi-select file dialog returns
 
     QString path(const QString& rel) const { return m_st->path(rel); }
     template <typename T = QWidget>
@@ -112,6 +115,10 @@ class TestTFrmEdit : public QObject {
         s.settingsPath = path("Corvane.INI");
         s.devices = VirtualStationDevices(9, QString());
         s.prompts.showMessage = [this](const QString& t) { m_messages << t; };
+        s.prompts.askYesNo = [this](const QString& q) {
+            m_questions << q;
+            return false;
+        };
         s.prompts.askUnsaved = [this](const QString&) {
             ++m_asked;
             return m_answers.isEmpty() ? UnsavedChoice::Cancel : m_answers.takeFirst();
@@ -121,6 +128,9 @@ class TestTFrmEdit : public QObject {
         };
         s.prompts.saveFileName = [this](const QString&, const QString&, const QString&) {
             return m_nextFile;
+        };
+        s.prompts.openFileNames = [this](const QString&, const QString&, const QString&) {
+            return m_nextFiles;
         };
         if (login) {
             s.session = &m_session;
@@ -149,6 +159,8 @@ private slots:
         m_answers.clear();
         m_asked = 0;
         m_nextFile.clear();
+        m_questions.clear();
+        m_nextFiles.clear();
     }
     void cleanup() {
         if (m_w)
@@ -455,6 +467,84 @@ private slots:
         click("btnSaveTab");
         QVERIFY(m_w->reportText().contains("音频播放文件没有填写"));
         QVERIFY(child("plError")->isVisible());
+        QVERIFY(m_w->document().dirty());
+    }
+
+    // The template goes to the channel being edited; the station's time-signal texts change only
+    // when it is saved, and a text of the station's own wording stays.
+    void templateIsSavedUnderTheEditedChannelWithItsTexts() {
+        open(named({"r1"}));
+        QVERIFY(m_w->SelectChannel(3));
+        QVERIFY(QDir().mkpath(path("MP3")));
+        writeWave(path("MP3/金属铃声.mp3"), 100);
+        QVERIFY(m_w->GenerateTemplate(2));
+        QCOMPARE(m_w->document().grid().rowCount() - 1, 96);
+        QVERIFY(!QFileInfo::exists(path("报时文件")));  // nothing written before the save
+
+        QVERIFY(QDir().mkpath(path("报时文件")));
+        writeFileAtomically(path("报时文件/08点00报时.txt"), "own");
+        click("btnSaveTab");
+        QVERIFY2(QFileInfo::exists(path("Data/2开口节目模版.W03")), qPrintable(m_w->statusText()));
+        QVERIFY(!QFileInfo::exists(path("Data/2开口节目模版.W01")));
+        QCOMPARE(readWholeFile(path("报时文件/08点00报时.txt")), QByteArray("own"));
+        QCOMPARE(m_questions.size(), 1);
+        QCOMPARE(readWholeFile(path("报时文件/08点30报时.txt")),
+                 toGbk(QStringLiteral("现在是北京时间8点30分")));
+        QVERIFY(!m_w->document().dirty());
+    }
+
+    // A missing text folder is created; one that cannot be made refuses the save with a message.
+    void templateSaveWithoutTextFolderIsRefused() {
+        open(named({"r1"}));
+        QVERIFY(m_w->GenerateTemplate(1));
+        QFile blocker(path("报时文件"));  // a plain file where the folder belongs
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        click("btnSaveTab");
+        QVERIFY(!QFileInfo::exists(path("Data/1开口节目模版.W01")));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.first().contains("报时文件"));
+        QVERIFY(m_w->document().dirty());
+    }
+
+    // Several files chosen on a row: each measured by the decoder; a file that cannot be used
+    // leaves no row behind, and the row keeps its type and start time.
+    void chosenFilesFillOnlyRowsOfUsableFiles() {
+        open({entry(kTypeSeqFile, "a.mp3", "", "00:01:00", "r1"),
+              entry(kTypeTimedFile, "b.mp3", "08:00:00", "00:01:00", "r2")});
+        QVERIFY(QDir().mkpath(path("新歌")));
+        writeWave(path("新歌/一.wav"), 2600);
+        writeWave(path("新歌/二.wav"), 1000);
+        m_nextFiles = {path("新歌/一.wav"), path("新歌/二.wav"), path("新歌/没有.wav")};
+        m_w->EditCell(kColFile, 2);
+        const GridTable& g = m_w->document().grid();
+        QCOMPARE(columnOf(g, kColFile), (QStringList{"a.mp3", "新歌/二.wav", "新歌/一.wav"}));
+        QCOMPARE(columnOf(g, kColType), (QStringList{kTypeSeqFile, kTypeTimedFile, kTypeSeqFile}));
+        QCOMPARE(columnOf(g, kColStartTime), (QStringList{"", "08:00:00", ""}));
+        QCOMPARE(columnOf(g, kColLength), (QStringList{"00:01:00", "00:00:01", "00:00:03"}));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.first().contains("没有.wav"));
+        QVERIFY(m_w->document().dirty());
+    }
+
+    // A file missing while it is measured again (being copied in) keeps its row.
+    void remeasuringAMissingFileKeepsTheRow() {
+        open({entry(kTypeSeqFile, "gone.wav", "", "00:03:00", "r1"),
+              entry(kTypeSeqFile, "a.mp3", "", "00:01:00", "r2")});
+        m_w->EditCell(kColLength, 1);
+        QCOMPARE(remarks(), (QStringList{"r1", "r2"}));
+        QCOMPARE(m_w->document().grid().cell(kColLength, 1), QString("00:03:00"));
+        QVERIFY(m_w->statusText().contains("节目保留"));
+        writeWave(path("gone.wav"), 2000);
+        m_w->EditCell(kColLength, 1);
+        QCOMPARE(m_w->document().grid().cell(kColLength, 1), QString("00:00:02"));
+    }
+
+    void doubleClickCyclesAValue() {
+        open(named({"r1"}));
+        m_w->EditCell(kColFiller, 1);
+        m_w->EditCell(kColFiller, 1);
+        QCOMPARE(m_w->document().grid().cell(kColFiller, 1), QString("开启"));
         QVERIFY(m_w->document().dirty());
     }
 
