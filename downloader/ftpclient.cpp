@@ -337,6 +337,33 @@ bool FtpClient::download(const QString& remotePath, const QString& localPath, qi
     return true;
 }
 
+bool FtpClient::fetch(const QString& remotePath, QByteArray* out, qint64 remoteSize) {
+    if (remoteSize < 0) {
+        remoteSize = size(remotePath);
+        if (remoteSize == -1)
+            fail(QStringLiteral("download ") + remotePath + QStringLiteral(": no such file"));
+        if (remoteSize < 0)
+            return false;
+    }
+    prepare();
+    QByteArray bytes;
+    CURL* h = m_curl->handle;
+    curl_easy_setopt(h, CURLOPT_URL, urlFor(remotePath, false).constData());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendToArray);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &bytes);
+    const bool ok = perform(QStringLiteral("download ") + remotePath);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+    if (!ok)
+        return false;
+    if (bytes.size() != remoteSize) {
+        fail(QStringLiteral("download ") + remotePath +
+             QStringLiteral(": received %1 of %2 bytes").arg(bytes.size()).arg(remoteSize));
+        return false;
+    }
+    *out = bytes;
+    return true;
+}
+
 int FtpClient::onProgress(void* self, long long dltotal, long long dlnow, long long ultotal,
                           long long ulnow) {
     auto* client = static_cast<FtpClient*>(self);

@@ -71,6 +71,9 @@ public:
     // size already asked for, or -1 to ask here.
     bool download(const QString& remotePath, const QString& localPath, qint64 remoteSize = -1);
 
+    // A small remote file (a table) into memory, whole or not at all.
+    bool fetch(const QString& remotePath, QByteArray* out, qint64 remoteSize = -1);
+
     void stop();
     void clearStop();
     bool stopped() const { return m_stop.load(); }
