@@ -12,8 +12,10 @@ public:
     static constexpr const char* kUser = "station";
     static constexpr const char* kPassword = "s3cret-Pass";
 
-    FtpServerFixture() {
-        const QString script = QFINDTESTDATA("ftpserver.py");
+    // script: the server program, found beside the tests unless given (the benchmarks give it).
+    explicit FtpServerFixture(QString script = QString()) {
+        if (script.isEmpty())
+            script = QFINDTESTDATA("ftpserver.py");
         m_process.start(
             QStringLiteral("/usr/bin/python3"),
             {script, m_root.path(), QString::fromLatin1(kUser), QString::fromLatin1(kPassword)});
