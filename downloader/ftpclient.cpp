@@ -88,6 +88,9 @@ FtpClient::FtpClient(FtpSettings settings) : m_settings(std::move(settings)), m_
     // No CWD: every command names its full path, so one operation is one or two round trips.
     curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
     curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
+    // Large reads and writes: with the 16 KiB default a loopback download is syscall-bound.
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 512L * 1024);
+    curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &FtpClient::onProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
@@ -309,7 +312,7 @@ bool FtpClient::download(const QString& remotePath, const QString& localPath, qi
     // The old file stays whole until the new one arrived whole: QSaveFile writes a temporary file
     // beside it and renames it over the old one on commit.
     QSaveFile file(localPath);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         fail(QStringLiteral("download ") + remotePath + QStringLiteral(": ") + file.errorString());
         return false;
     }
