@@ -172,19 +172,44 @@ void FtpClient::fail(const QString& text) {
         m_log(text);
 }
 
-bool FtpClient::perform(const QString& what) {
-    if (m_stop.load()) {
-        fail(what + QStringLiteral(": stopped"));
-        return false;
+int FtpClient::performRaw(const QString& what) {
+    if (m_stop.load() || m_lost) {
+        fail(what + (m_lost ? QStringLiteral(": connection lost") : QStringLiteral(": stopped")));
+        return -1;
     }
     const CURLcode rc = curl_easy_perform(m_curl->handle);
-    if (rc == CURLE_OK) {
-        m_loggedIn = true;
-        return true;
+    switch (rc) {
+        case CURLE_OK:
+        case CURLE_REMOTE_FILE_NOT_FOUND:
+        case CURLE_QUOTE_ERROR:
+        case CURLE_UPLOAD_FAILED:
+        case CURLE_REMOTE_ACCESS_DENIED:
+        case CURLE_WRITE_ERROR:
+        case CURLE_READ_ERROR:
+        case CURLE_URL_MALFORMAT:
+        case CURLE_FTP_COULDNT_RETR_FILE:
+        case CURLE_REMOTE_DISK_FULL:
+        case CURLE_FILESIZE_EXCEEDED:
+            // Answers of a working server (or local file trouble): the session goes on.
+            m_loggedIn = true;
+            break;
+        default:
+            m_lost = true;
+            m_loggedIn = false;
+            break;
     }
+    return rc;
+}
+
+bool FtpClient::perform(const QString& what) {
+    const int rc = performRaw(what);
+    if (rc == CURLE_OK)
+        return true;
+    if (rc < 0)
+        return false;
     QString reason = rc == CURLE_ABORTED_BY_CALLBACK ? QStringLiteral("stopped")
                      : m_curl->error[0]              ? QString::fromLocal8Bit(m_curl->error)
-                                                     : QString::fromUtf8(curl_easy_strerror(rc));
+                                        : QString::fromUtf8(curl_easy_strerror(CURLcode(rc)));
     fail(what + QStringLiteral(": ") + reason);
     return false;
 }
@@ -192,6 +217,7 @@ bool FtpClient::perform(const QString& what) {
 bool FtpClient::login() {
     if (m_loggedIn)
         return true;
+    m_lost = false;
     prepare();
     curl_easy_setopt(m_curl->handle, CURLOPT_URL, urlFor(QString(), true).constData());
     curl_easy_setopt(m_curl->handle, CURLOPT_NOBODY, 1L);
@@ -207,22 +233,18 @@ qint64 FtpClient::size(const QString& remotePath) {
     CURL* h = m_curl->handle;
     curl_easy_setopt(h, CURLOPT_URL, urlFor(remotePath, false).constData());
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    if (m_stop.load()) {
-        fail(QStringLiteral("size of ") + remotePath + QStringLiteral(": stopped"));
-        return -2;
-    }
-    const CURLcode rc = curl_easy_perform(h);
-    if (rc == CURLE_REMOTE_FILE_NOT_FOUND) {
-        m_loggedIn = true;
+    const int rc = performRaw(QStringLiteral("size of ") + remotePath);
+    if (rc == CURLE_REMOTE_FILE_NOT_FOUND)
         return -1;
-    }
+    if (rc < 0)
+        return -2;
     if (rc != CURLE_OK) {
         fail(QStringLiteral("size of ") + remotePath + QStringLiteral(": ") +
-             (rc == CURLE_ABORTED_BY_CALLBACK ? QStringLiteral("stopped")
-                                              : QString::fromUtf8(curl_easy_strerror(rc))));
+             (rc == CURLE_ABORTED_BY_CALLBACK
+                  ? QStringLiteral("stopped")
+                  : QString::fromUtf8(curl_easy_strerror(CURLcode(rc)))));
         return -2;
     }
-    m_loggedIn = true;
     curl_off_t length = -1;
     curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (length < 0) {

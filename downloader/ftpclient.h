@@ -78,6 +78,12 @@ public:
     void clearStop();
     bool stopped() const { return m_stop.load(); }
 
+    // True after the connection was lost or refused (a time-out, a reset, a dead or hung server,
+    // a failed login, a stop). Every later operation then fails at once instead of connecting
+    // again, so a run over thousands of rows ends quickly and never logs in twice; login() tries
+    // afresh.
+    bool connectionLost() const { return m_lost; }
+
     // Logins sent on the wire since construction (one per run is the goal).
     int loginCount() const { return m_logins; }
     QString lastError() const { return m_error; }
@@ -88,6 +94,8 @@ private:
     QByteArray wirePath(const QString& remotePath) const;
     void prepare();
     bool perform(const QString& what);
+    // Runs the prepared operation; notes a lost connection.
+    int performRaw(const QString& what);
     void fail(const QString& text);
     static int onProgress(void* self, long long dltotal, long long dlnow, long long ultotal,
                           long long ulnow);
@@ -101,6 +109,7 @@ private:
     qint64 m_lastProgressMs = -1000;
     int m_logins = 0;
     bool m_loggedIn = false;
+    bool m_lost = false;
     QString m_home;
     QString m_error;
     QByteArray m_lastCommand;  // the last command sent, for reading its reply

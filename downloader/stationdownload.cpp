@@ -111,11 +111,13 @@ StationDownloadResult StationDownload::run(const QDate& date, const QList<int>& 
         fetchAdList(n);
     for (int n : present)
         fetchSchedule(n, date);
+    if (m_ftp.connectionLost())
+        failed(QStringLiteral("连接中断，其余文件未下载 ") + m_ftp.lastError());
     return m_result;
 }
 
 bool StationDownload::fetchTable(const QString& remote, QByteArray* bytes) {
-    if (m_ftp.stopped())
+    if (m_ftp.stopped() || m_ftp.connectionLost())
         return false;
     if (!m_ftp.fetch(remote, bytes)) {
         failed(remote + QStringLiteral(" ") + m_ftp.lastError());
@@ -164,6 +166,8 @@ bool StationDownload::fetchAudio(const QString& remote, const QString& local, co
 }
 
 void StationDownload::fetchSlotTable(int n) {
+    if (m_ftp.connectionLost())
+        return;
     const QString name = AdSlotFileName(n);
     const QString remote = remoteChannel(n) + u'/' + name;
     if (!m_ftp.list(remoteChannel(n), &m_channel) || !m_channel.hasFile(name)) {
@@ -177,6 +181,8 @@ void StationDownload::fetchSlotTable(int n) {
 }
 
 void StationDownload::fetchAdList(int n) {
+    if (m_ftp.connectionLost())
+        return;
     const QString name = AdListFileName(n);
     const QString remote = remoteChannel(n) + u'/' + name;
     if (!m_ftp.list(remoteChannel(n), &m_channel) || !m_channel.hasFile(name)) {
@@ -215,6 +221,8 @@ void StationDownload::fetchAdList(int n) {
 }
 
 void StationDownload::fetchSchedule(int n, const QDate& date) {
+    if (m_ftp.connectionLost())
+        return;
     if (!m_ftp.list(remoteChannel(n), &m_channel)) {
         failed(remoteChannel(n) + QStringLiteral(" ") + m_ftp.lastError());
         return;

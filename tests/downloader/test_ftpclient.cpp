@@ -63,7 +63,7 @@ private slots:
     void hostileRemotePathNeverReachesTheWire();
     void serverKilledMidDownloadKeepsOldFile();
     void stoppedUploadLeavesNoFileUnderFinalName();
-    void silentServerFailsWithinConnectTimeout();
+    void silentServerFailsWithinConnectTimeoutAndIsNotRetried();
 };
 
 void TestFtpClient::safeNames_data() {
@@ -240,7 +240,7 @@ void TestFtpClient::stoppedUploadLeavesNoFileUnderFinalName() {
     QCOMPARE(server.commandCount("RNTO"), 0);
 }
 
-void TestFtpClient::silentServerFailsWithinConnectTimeout() {
+void TestFtpClient::silentServerFailsWithinConnectTimeoutAndIsNotRetried() {
     // Accepts connections (the kernel does) but never greets: a hung server.
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
@@ -254,6 +254,17 @@ void TestFtpClient::silentServerFailsWithinConnectTimeout() {
     FtpClient client(s);
     QVERIFY(!client.login());
     QVERIFY(!client.lastError().isEmpty());
+    // A run over many rows goes on asking; a lost connection is not tried again for each.
+    QTemporaryDir local;
+    QCOMPARE(client.size(QStringLiteral("/a.mp3")), qint64(-2));
+    QVERIFY(!client.download(QStringLiteral("/b.mp3"), local.filePath(QStringLiteral("b.mp3"))));
+    QVERIFY(client.connectionLost());
+    int connections = 0;
+    while (silent.hasPendingConnections() || silent.waitForNewConnection(0)) {
+        if (silent.nextPendingConnection())
+            ++connections;
+    }
+    QCOMPARE(connections, 1);
 }
 
 QTEST_GUILESS_MAIN(TestFtpClient)
