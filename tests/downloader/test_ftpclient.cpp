@@ -8,6 +8,7 @@
 #include "ftpserverfixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -62,6 +63,7 @@ private slots:
     void hostileRemotePathNeverReachesTheWire_data();
     void hostileRemotePathNeverReachesTheWire();
     void serverKilledMidDownloadKeepsOldFile();
+    void progressAtMostTwentyTimesASecond();
     void stoppedUploadLeavesNoFileUnderFinalName();
     void silentServerFailsWithinConnectTimeoutAndIsNotRetried();
 };
@@ -219,6 +221,30 @@ void TestFtpClient::serverKilledMidDownloadKeepsOldFile() {
     QCOMPARE(ReadFile(target), QByteArray("old schedule"));
     QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files),
              QStringList{QStringLiteral("节目表.W03")});
+}
+
+void TestFtpClient::progressAtMostTwentyTimesASecond() {
+    FtpServerFixture server;
+    QVERIFY(server.ok());
+    const qint64 size = 40 * 1024 * 1024;
+    WriteFile(server.root() + QStringLiteral("/a.mp3"), Pattern(size, 1));
+    QTemporaryDir local;
+    FtpClient client(SettingsFor(server));
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> times;
+    QList<qint64> done;
+    client.setProgressHandler([&](qint64 d, qint64) {
+        times << clock.elapsed();
+        done << d;
+    });
+    QVERIFY(client.download(QStringLiteral("/a.mp3"), local.filePath(QStringLiteral("a.mp3"))));
+    QVERIFY(!done.isEmpty());
+    QCOMPARE(done.last(), size);  // the end is always told
+    // Every report but the last waits out the 50 ms interval (a little slack for the clocks).
+    for (qsizetype i = 1; i + 1 < times.size(); ++i)
+        QVERIFY2(times[i] - times[i - 1] >= 45,
+                 qPrintable(QString::number(times[i] - times[i - 1])));
 }
 
 void TestFtpClient::stoppedUploadLeavesNoFileUnderFinalName() {
