@@ -9,7 +9,9 @@
 #include "common/scheduletypes.h"
 #include "downloader/stationdownload.h"
 #include "ftpserverfixture.h"
+#include "playout/sharedblock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -90,11 +92,14 @@ struct Run {
     QString output;
 };
 
-Run RunFernlow(const QString& station, const QString& date, const QString& channels) {
+Run RunFernlow(const QString& station, const QString& date, const QString& channels,
+               const QStringList& extra = {}) {
     QProcess p;
+    const QStringList args{QStringLiteral("--home"),     station,
+                           QStringLiteral("--download"), date,
+                           QStringLiteral("--channels"), channels};
     p.start(QString::fromLocal8Bit(qgetenv("KAVRO_BIN_DIR")) + QStringLiteral("/Fernlow"),
-            {QStringLiteral("--home"), station, QStringLiteral("--download"), date,
-             QStringLiteral("--channels"), channels});
+            args + extra);
     if (!p.waitForFinished(60000))
         return {};
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
@@ -156,8 +161,22 @@ void TestStationDownload::fernlowFetchesChannelAndSkipsEqualSizes() {
     QTemporaryDir station;
     WriteSettings(station.path(), server.port());
 
-    const Run first = RunFernlow(station.path(), QStringLiteral("2013-10-01"), QStringLiteral("3"));
+    // The reload notice goes to this test's own program block.
+    const QString block =
+        QStringLiteral("kavro-test-fernlow-%1").arg(QCoreApplication::applicationPid());
+    qputenv("KAVRO_BLOCK", block.toUtf8());
+    const Run first = RunFernlow(station.path(), QStringLiteral("2013-10-01"), QStringLiteral("3"),
+                                 {QStringLiteral("--notify")});
     QVERIFY2(first.exitCode == 0, qPrintable(first.output));
+    {
+        SharedProgramBlock shared;
+        QVERIFY(shared.open(block));
+        QCOMPARE(shared.byte(SharedProgramBlock::kMessageFlag), std::uint8_t(1));
+        QCOMPARE(shared.messageText(shared.messageLength()), QByteArray("N403"));
+        shared.close();
+        SharedProgramBlock::Unlink(block);
+    }
+    qunsetenv("KAVRO_BLOCK");
     const QString p = station.path();
     QCOMPARE(ReadFile(p + QStringLiteral("/节目广告时段表3.jgs")), QByteArray("slots\r\n"));
     QCOMPARE(ReadFile(p + QStringLiteral("/广告文件/03频道/广告文件/甲.mp3")),
