@@ -1,0 +1,95 @@
+// ftp_skip_1000_s: a schedule naming 1,000 audio files whose local copies already have the
+// server's sizes, fetched as one task (one login, every file compared, none fetched again).
+// ftp_download_mb_s: one 500 MB file over loopback (KAVRO_BENCH_FTP_MB changes the size).
+// ftp_logins_per_run: logins the skip task sent.
+
+#include "common/gridfiles.h"
+#include "common/inifile.h"
+#include "common/scheduletypes.h"
+#include "downloader/ftpclient.h"
+#include "downloader/ftpserverfixture.h"
+#include "downloader/stationdownload.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace kavro;
+
+namespace {
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+FtpSettings SettingsFor(const FtpServerFixture& server) {
+    FtpSettings s;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = server.port();
+    s.user = QString::fromLatin1(FtpServerFixture::kUser);
+    s.password = QString::fromLatin1(FtpServerFixture::kPassword);
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    FtpServerFixture server(QStringLiteral(KAVRO_SOURCE_DIR "/tests/downloader/ftpserver.py"));
+    if (!server.ok()) {
+        std::fprintf(stderr, "bench_ftp: the FTP server did not start\n");
+        return 1;
+    }
+    QTemporaryDir station;
+    const QString store = QStringLiteral("/电台");
+    const QString chl = server.root() + store + QStringLiteral("/01频道");
+    const int files = 1000;
+    GridTable rows(14, files + 1);
+    for (int i = 1; i <= files; ++i) {
+        const QString name = QStringLiteral("节目%1.mp3").arg(i);
+        rows.setCell(kColType, i, kTypeSeqFile);
+        rows.setCell(kColFile, i, name);
+        const QByteArray body(100 + i, 'x');
+        WriteFile(chl + QStringLiteral("/播出文件/") + name, body);
+        WriteFile(station.path() + QStringLiteral("/播出文件/01频道/播出文件/") + name, body);
+    }
+    IniFile ini;
+    SaveGridToIni(ini, QStringLiteral("节目内容"), rows);
+    WriteFile(chl + QStringLiteral("/节目表.W01"), ini.toBytes());
+
+    FtpClient client(SettingsFor(server));
+    StationDownload task(client, {store, station.path(), {}, {}}, [](const QString&) {});
+    QElapsedTimer clock;
+    clock.start();
+    const StationDownloadResult result = task.run(QDate(2013, 10, 1), {1});
+    const double skipSeconds = clock.elapsed() / 1000.0;
+    if (!result.ok() || result.skipped != files) {
+        std::fprintf(stderr, "bench_ftp: skip task failed (%d skipped)\n", result.skipped);
+        return 1;
+    }
+    std::printf("ftp_skip_1000_s: %.2f\n", skipSeconds);
+    std::printf("ftp_logins_per_run: %d\n", client.loginCount());
+
+    const qint64 mb = qEnvironmentVariableIsSet("KAVRO_BENCH_FTP_MB")
+                          ? qEnvironmentVariableIntValue("KAVRO_BENCH_FTP_MB")
+                          : 500;
+    {
+        // A sparse file: the server reads zeros without the disk being filled first.
+        QFile big(server.root() + QStringLiteral("/big.bin"));
+        if (!big.open(QIODevice::WriteOnly) || !big.resize(mb * 1024 * 1024))
+            return 1;
+    }
+    clock.restart();
+    if (!client.download(QStringLiteral("/big.bin"), station.filePath(QStringLiteral("big.bin")))) {
+        std::fprintf(stderr, "bench_ftp: %s\n", qPrintable(client.lastError()));
+        return 1;
+    }
+    std::printf("ftp_download_mb_s: %.1f\n", mb / (clock.elapsed() / 1000.0));
+    return 0;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// A real FTP server (pyftpdlib, GBK names on the wire) on 127.0.0.1 serving a temporary folder,
+// started for one test and killed at its end. It reports every command it receives, so a test
+// can count logins on the server's side.
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class FtpServerFixture {
+public:
+    static constexpr const char* kUser = "station";
+    static constexpr const char* kPassword = "s3cret-Pass";
+
+    // script: the server program, found beside the tests unless given (the benchmarks give it).
+    explicit FtpServerFixture(QString script = QString()) {
+        if (script.isEmpty())
+            script = QFINDTESTDATA("ftpserver.py");
+        m_process.start(
+            QStringLiteral("/usr/bin/python3"),
+            {script, m_root.path(), QString::fromLatin1(kUser), QString::fromLatin1(kPassword)});
+        while (m_port == 0 && m_process.waitForReadyRead(10000))
+            readLines();
+    }
+    ~FtpServerFixture() { kill(); }
+
+    bool ok() const { return m_port != 0; }
+    int port() const { return m_port; }
+    QString root() const { return m_root.path(); }
+    void kill() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    // Commands received so far whose line starts with prefix ("USER ").
+    int commandCount(const QByteArray& prefix) {
+        m_process.waitForReadyRead(50);
+        readLines();
+        int n = 0;
+        for (const QByteArray& c : m_commands)
+            n += c.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
+
+private:
+    void readLines() {
+        while (m_process.canReadLine()) {
+            const QByteArray line = m_process.readLine().trimmed();
+            if (line.startsWith("PORT "))
+                m_port = line.mid(5).toInt();
+            else if (line.startsWith("CMD "))
+                m_commands.append(line.mid(4));
+        }
+    }
+
+    QTemporaryDir m_root;
+    QProcess m_process;
+    int m_port = 0;
+    QList<QByteArray> m_commands;
+};
