@@ -25,8 +25,12 @@ ChannelPlayout::ChannelPlayout(PlayoutEngine& engine, QObject* parent)
                                  : ProgrammeDay(at, engine.loadTimeSeconds());
                   }),
       m_synth(std::make_unique<TSpeechSynth>()),
-      m_speech(new SpeechPlayout(engine.clock(), *m_synth, engine.channels(), this)) {
+      m_speech(new SpeechPlayout(engine.clock(), *m_synth, engine.channels(), this)),
+      m_deadAir(new DeadAirWatch(engine.clock(), engine.channels(), m_entries, engine.deviceTable(),
+                                 this)) {
     auto log = [&engine](const QString& m) { engine.LogOperation(m); };
+    m_deadAir->log = log;
+    connect(&engine, &PlayoutEngine::aboutToShutDown, m_deadAir, &DeadAirWatch::stop);
     m_entries.log = log;
     m_signals.log = log;
     m_scheduler.log = log;
@@ -75,6 +79,8 @@ ChannelPlayout::ChannelPlayout(PlayoutEngine& engine, QObject* parent)
                 break;
             case StartupStep::TimersStarting:
                 m_scheduler.setLastSecond(SecondsOfDay(m_engine.clock().now()));
+                m_deadAir->setSettings(DeadAirSettings::Read(m_engine.settings()));
+                m_deadAir->start();
                 break;
             default:
                 break;

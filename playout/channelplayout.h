@@ -11,6 +11,7 @@
 //
 // Main thread only.
 
+#include "playout/deadairwatch.h"
 #include "playout/entryplayer.h"
 #include "playout/fillermusic.h"
 #include "playout/playouthooks.h"
@@ -42,6 +43,7 @@ public:
     SerialDevices& serialDevices() { return *m_serial; }
     TSpeechSynth& speechSynth() { return *m_synth; }
     SpeechPlayout& speech() { return *m_speech; }
+    DeadAirWatch& deadAir() { return *m_deadAir; }
 
     // The operator switches a channel on: the engine binds it and loads its schedule, then the
     // channel joins the entry due one second ago.
@@ -62,6 +64,7 @@ private:
     TimeScheduler m_scheduler;
     std::unique_ptr<TSpeechSynth> m_synth;
     SpeechPlayout* m_speech;
+    DeadAirWatch* m_deadAir;
 };
 
 }  // namespace kavro
