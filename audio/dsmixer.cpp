@@ -503,6 +503,7 @@ void TcbDSMixerChannel::SetFileName(const QString& name) {
 void TcbDSMixerChannel::ResetFileSettings() {
     m_volume.store(0);
     m_pan.store(0);
+    m_gainTrim.store(0);
     m_playbackRate.store(44100);
     m_loop.store(false);
     m_startPos.store(0);
@@ -630,9 +631,11 @@ void TcbDSMixerChannel::ReleaseForClose() {
 }
 
 void TcbDSMixerChannel::ApplyVolumePan() {
-    if (m_voice)
-        m_voice->setVolumePan(std::clamp(m_volume.load(), -10000, 0),
-                              std::clamp(m_pan.load(), -10000, 10000));
+    if (!m_voice)
+        return;
+    const int volume = std::clamp(m_volume.load(), -10000, 0);
+    m_voice->setVolumePan(volume <= -10000 ? -10000 : volume + m_gainTrim.load(),
+                          std::clamp(m_pan.load(), -10000, 10000));
 }
 
 void TcbDSMixerChannel::StopLocked() {
@@ -759,6 +762,12 @@ void TcbDSMixerChannel::SetEndPos(int ms) {
 void TcbDSMixerChannel::SetVolume(int volume) {
     Lock lock = lockFor250ms("SetVolume");
     SetVolumeLocked(volume);
+}
+
+void TcbDSMixerChannel::SetGainTrim(int cb) {
+    Lock lock = lockFor250ms("SetGainTrim");
+    m_gainTrim.store(std::clamp(cb, -2400, 2400));
+    ApplyVolumePan();
 }
 
 void TcbDSMixerChannel::SetVolumeLocked(int volume) {

@@ -225,6 +225,10 @@ public:
     void SetVolume(int volume);
     int Pan() const { return m_pan.load(); }
     void SetPan(int pan);
+    // Hundredths of a dB added to Volume for this file (loudness normalisation), -2400..2400;
+    // may lift the file above full scale. OpenFile resets it to 0. Volume -10000 stays silent.
+    int GainTrim() const { return m_gainTrim.load(); }
+    void SetGainTrim(int cb);
     // Hz taken from the file per second of output; a new ring plays at the file's own rate until
     // this is written. 0 means the file's own rate.
     int PlaybackRate() const { return m_playbackRate.load(); }
@@ -342,6 +346,7 @@ private:
     std::atomic<bool> m_loop{false};
     std::atomic<int> m_volume{0};
     std::atomic<int> m_pan{0};
+    std::atomic<int> m_gainTrim{0};
     std::atomic<int> m_playbackRate{44100};
     std::atomic<int> m_length{0};
     std::atomic<int> m_startPos{0};

@@ -14,4 +14,9 @@ inline constexpr IntKey SilenceSeconds{"Audio", "SilenceSeconds", 10, 1, 86400};
 inline constexpr TextKey SilenceCommand{"Audio", "SilenceCommand", ""};
 inline constexpr TextKey SilenceAction{"Audio", "SilenceAction", "none"};
 
+// Loudness normalisation: each measured file plays at the gain that brings it to
+// LoudnessTarget (LUFS), limited by its true peak. Off by default, since it changes the air.
+inline constexpr BoolKey Normalise{"Audio", "Normalise", false};
+inline constexpr IntKey LoudnessTarget{"Audio", "LoudnessTarget", -23, -70, 0};
+
 }  // namespace kavro::keys

@@ -1,6 +1,7 @@
 #include "playout/channelplayout.h"
 
 #include "common/timetext.h"
+#include "playout/audiokeys.h"
 #include "playout/playoutengine.h"
 #include "playout/schedulechoice.h"
 
@@ -27,7 +28,8 @@ ChannelPlayout::ChannelPlayout(PlayoutEngine& engine, QObject* parent)
       m_synth(std::make_unique<TSpeechSynth>()),
       m_speech(new SpeechPlayout(engine.clock(), *m_synth, engine.channels(), this)),
       m_deadAir(new DeadAirWatch(engine.clock(), engine.channels(), m_entries, engine.deviceTable(),
-                                 this)) {
+                                 this)),
+      m_loudness(new LoudnessCache(engine.paths().stationDir, this)) {
     auto log = [&engine](const QString& m) { engine.LogOperation(m); };
     m_deadAir->log = log;
     connect(&engine, &PlayoutEngine::aboutToShutDown, m_deadAir, &DeadAirWatch::stop);
@@ -53,6 +55,7 @@ ChannelPlayout::ChannelPlayout(PlayoutEngine& engine, QObject* parent)
             &TimeScheduler::resumeAfterDayChange);
 
     wireSpeech(engine);
+    wireLoudness(engine);
 
     engine.outputs().onPlayEnd = [this](int n, int player) {
         if (player == kProgrammePlayer)
@@ -75,6 +78,7 @@ ChannelPlayout::ChannelPlayout(PlayoutEngine& engine, QObject* parent)
                 m_serial->Load();
                 break;
             case StartupStep::StartAllChannels:
+                requestLoudness(0);
                 m_scheduler.btnPlayAllClick();
                 break;
             case StartupStep::TimersStarting:
@@ -103,6 +107,30 @@ void ChannelPlayout::wireSpeech(PlayoutEngine& engine) {
     };
     // The voices leave the mixers before the channels are closed.
     connect(&engine, &PlayoutEngine::aboutToShutDown, m_speech, &SpeechPlayout::StopAll);
+}
+
+void ChannelPlayout::wireLoudness(PlayoutEngine& engine) {
+    m_loudness->log = [&engine](const QString& m) { engine.LogOperation(m); };
+    m_loudness->setNormalise(engine.settings().get(keys::Normalise));
+    m_loudness->setTargetLufs(engine.settings().get(keys::LoudnessTarget));
+    m_loudness->Load();
+    m_hooks.loudnessGain = [this](const QString& path) { return m_loudness->GainCb(path); };
+    connect(&engine, &PlayoutEngine::channelChanged, this, [this](int n) { requestLoudness(n); });
+}
+
+void ChannelPlayout::requestLoudness(int channel) {
+    if (!m_loudness->normalise())
+        return;
+    for (int n = 1; n <= kChannelCount; ++n) {
+        if (channel != 0 && n != channel)
+            continue;
+        const TChannel& c = m_engine.channel(n);
+        for (int r = 1; r < c.schedule.rowCount(); ++r)
+            if (IsFileEntryType(c.schedule.cell(kColType, r)))
+                m_loudness->Request(m_entries.EntryFilePath(n, r));
+    }
+    for (int r = 1; r <= m_filler.count(); ++r)
+        m_loudness->Request(m_filler.PathOfRow(r));
 }
 
 void ChannelPlayout::btnEnableClick(int n) {

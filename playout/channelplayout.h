@@ -14,6 +14,7 @@
 #include "playout/deadairwatch.h"
 #include "playout/entryplayer.h"
 #include "playout/fillermusic.h"
+#include "playout/loudnesscache.h"
 #include "playout/playouthooks.h"
 #include "playout/schedulersettings.h"
 #include "playout/serialdevices.h"
@@ -44,6 +45,7 @@ public:
     TSpeechSynth& speechSynth() { return *m_synth; }
     SpeechPlayout& speech() { return *m_speech; }
     DeadAirWatch& deadAir() { return *m_deadAir; }
+    LoudnessCache& loudness() { return *m_loudness; }
 
     // The operator switches a channel on: the engine binds it and loads its schedule, then the
     // channel joins the entry due one second ago.
@@ -53,6 +55,9 @@ public:
 
 private:
     void wireSpeech(PlayoutEngine& engine);
+    void wireLoudness(PlayoutEngine& engine);
+    // Queues every file of the channel's schedule (0: of all channels) and the filler list.
+    void requestLoudness(int channel);
 
     PlayoutEngine& m_engine;
     PlayoutHooks m_hooks;
@@ -65,6 +70,7 @@ private:
     std::unique_ptr<TSpeechSynth> m_synth;
     SpeechPlayout* m_speech;
     DeadAirWatch* m_deadAir;
+    LoudnessCache* m_loudness;
 };
 
 }  // namespace kavro

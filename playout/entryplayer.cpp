@@ -299,6 +299,8 @@ bool EntryPlayer::StartFilePlay(int n, int position) {
         } else {
             p->OpenFile(path);
         }
+        if (m_hooks.loudnessGain)
+            p->SetGainTrim(m_hooks.loudnessGain(path));
         const int v = EntryVolume(c.schedule.cell(kColVolume, r));
         c.play.programmeVolume = v;
         fadeInFrom(p, position, v);
@@ -374,6 +376,8 @@ bool EntryPlayer::PlayFillerFile(int n, const QString& path) {
     stopSpeech(n);
     try {
         p->OpenFile(path);
+        if (m_hooks.loudnessGain)
+            p->SetGainTrim(m_hooks.loudnessGain(path));
         fadeInFrom(p, 0, m_settings.tbFreeVol());
         p->SetPan(c.play.programmePan);
     } catch (const std::exception& e) {

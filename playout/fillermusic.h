@@ -30,6 +30,9 @@ public:
     // The next title to play, moving the shared position; empty when the list is empty.
     QString NextPath();
 
+    // The resolved path of row 1..count().
+    QString PathOfRow(int row) const { return pathOfRow(row); }
+
 private:
     QString pathOfRow(int row) const;
 

@@ -30,6 +30,8 @@ struct PlayoutHooks {
     // The 0-based character index of the word the channel's speech has reached (where an
     // interrupted text resumes); -1 while the channel does not speak.
     std::function<int(int channel)> speechPosition;
+    // The gain trim (hundredths of a dB) a file plays with: its loudness normalisation.
+    std::function<int(const QString& path)> loudnessGain;
 };
 
 }  // namespace kavro
