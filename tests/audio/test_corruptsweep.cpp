@@ -1,0 +1,30 @@
+// A short corrupt-media sweep: a few hundred damaged files of every format, none of which may
+// crash or hang the reader (a reported error is the right answer for most of them).
+
+#include "corruptsweep.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kavro;
+using namespace kavro::test;
+
+class TestCorruptSweep : public QObject {
+    Q_OBJECT
+
+private slots:
+    void damagedFilesNeitherCrashNorHang() {
+        QTemporaryDir dir;
+        QString error;
+        const QStringList good = makeSweepFixtures(dir.path(), &error);
+        QVERIFY2(!good.isEmpty(), qPrintable(error));
+        const SweepResult r = runSweep(good, dir.path(), 300, 26);
+        qInfo("%d files: %d played, %d errors", r.files, r.played, r.errors);
+        QVERIFY2(r.crashes == 0, qPrintable(r.crashed.join(QLatin1Char(' '))));
+        QVERIFY2(r.hangs == 0, qPrintable(r.hung.join(QLatin1Char(' '))));
+        QVERIFY(r.errors > 0);  // the damage did reach the reader
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCorruptSweep)
+#include "test_corruptsweep.moc"
