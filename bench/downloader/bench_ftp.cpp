@@ -22,19 +22,10 @@ using namespace kavro;
 
 namespace {
 
-bool WriteFile(const QString& path, const QByteArray& bytes) {
+bool WriteBenchFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-FtpSettings SettingsFor(const FtpServerFixture& server) {
-    FtpSettings s;
-    s.host = QStringLiteral("127.0.0.1");
-    s.port = server.port();
-    s.user = QString::fromLatin1(FtpServerFixture::kUser);
-    s.password = QString::fromLatin1(FtpServerFixture::kPassword);
-    return s;
 }
 
 }  // namespace
@@ -56,12 +47,12 @@ int main(int argc, char** argv) {
         rows.setCell(kColType, i, kTypeSeqFile);
         rows.setCell(kColFile, i, name);
         const QByteArray body(100 + i, 'x');
-        WriteFile(chl + QStringLiteral("/播出文件/") + name, body);
-        WriteFile(station.path() + QStringLiteral("/播出文件/01频道/播出文件/") + name, body);
+        WriteBenchFile(chl + QStringLiteral("/播出文件/") + name, body);
+        WriteBenchFile(station.path() + QStringLiteral("/播出文件/01频道/播出文件/") + name, body);
     }
     IniFile ini;
     SaveGridToIni(ini, QStringLiteral("节目内容"), rows);
-    WriteFile(chl + QStringLiteral("/节目表.W01"), ini.toBytes());
+    WriteBenchFile(chl + QStringLiteral("/节目表.W01"), ini.toBytes());
 
     FtpClient client(SettingsFor(server));
     StationDownload task(client, {store, station.path(), {}, {}}, [](const QString&) {});

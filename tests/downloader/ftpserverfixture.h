@@ -3,6 +3,11 @@
 // started for one test and killed at its end. It reports every command it receives, so a test
 // can count logins on the server's side.
 
+#include "downloader/ftpclient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,3 +64,27 @@ private:
     int m_port = 0;
     QList<QByteArray> m_commands;
 };
+
+// The client's settings for this server, with short timeouts so a failing test ends quickly.
+inline kavro::FtpSettings SettingsFor(const FtpServerFixture& server) {
+    kavro::FtpSettings s;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = server.port();
+    s.user = QString::fromLatin1(FtpServerFixture::kUser);
+    s.password = QString::fromLatin1(FtpServerFixture::kPassword);
+    s.connectTimeoutS = 5;
+    s.lowSpeedTimeS = 5;
+    return s;
+}
+
+inline void WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+inline QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}

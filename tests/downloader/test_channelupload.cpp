@@ -17,18 +17,6 @@ using namespace kavro;
 
 namespace {
 
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 void WriteSchedule(const QString& path, const QStringList& files) {
     GridTable grid(14, int(files.size()) + 1);
     grid.setRow(0, {QStringLiteral(" 序号"), QStringLiteral("节目类型")});
@@ -39,17 +27,6 @@ void WriteSchedule(const QString& path, const QStringList& files) {
     IniFile ini;
     SaveGridToIni(ini, QStringLiteral("节目内容"), grid);
     WriteFile(path, ini.toBytes());
-}
-
-FtpSettings SettingsFor(const FtpServerFixture& server) {
-    FtpSettings s;
-    s.host = QStringLiteral("127.0.0.1");
-    s.port = server.port();
-    s.user = QString::fromLatin1(FtpServerFixture::kUser);
-    s.password = QString::fromLatin1(FtpServerFixture::kPassword);
-    s.connectTimeoutS = 5;
-    s.lowSpeedTimeS = 5;
-    return s;
 }
 
 }  // namespace

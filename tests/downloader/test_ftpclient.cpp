@@ -25,29 +25,6 @@ QByteArray Pattern(qint64 size, char seed) {
     return out;
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-FtpSettings SettingsFor(const FtpServerFixture& server) {
-    FtpSettings s;
-    s.host = QStringLiteral("127.0.0.1");
-    s.port = server.port();
-    s.user = QString::fromLatin1(FtpServerFixture::kUser);
-    s.password = QString::fromLatin1(FtpServerFixture::kPassword);
-    s.connectTimeoutS = 5;
-    s.lowSpeedTimeS = 5;
-    return s;
-}
-
 }  // namespace
 
 class TestFtpClient : public QObject {

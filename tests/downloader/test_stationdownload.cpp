@@ -24,18 +24,6 @@ namespace {
 
 const QString kStore = QStringLiteral("/总台/电台");
 
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 QByteArray ScheduleBytes(const QStringList& files) {
     GridTable grid(14, int(files.size()) + 1);
     grid.setRow(0, {QStringLiteral(" 序号"), QStringLiteral("节目类型")});
@@ -103,17 +91,6 @@ Run RunFernlow(const QString& station, const QString& date, const QString& chann
     if (!p.waitForFinished(60000))
         return {};
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
-}
-
-FtpSettings SettingsFor(const FtpServerFixture& server) {
-    FtpSettings s;
-    s.host = QStringLiteral("127.0.0.1");
-    s.port = server.port();
-    s.user = QString::fromLatin1(FtpServerFixture::kUser);
-    s.password = QString::fromLatin1(FtpServerFixture::kPassword);
-    s.connectTimeoutS = 5;
-    s.lowSpeedTimeS = 5;
-    return s;
 }
 
 }  // namespace
