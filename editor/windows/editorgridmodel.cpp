@@ -3,45 +3,10 @@
 namespace kavro {
 
 EditorGridModel::EditorGridModel(GridTable* table, QObject* parent)
-    : QAbstractTableModel(parent),
-      m_table(table),
-      m_rows(table->rowCount() - 1),
-      m_columns(table->colCount()) {}
+    : GridShapedModel(table->rowCount() - 1, table->colCount(), parent), m_table(table) {}
 
 void EditorGridModel::refresh() {
-    const int rows = m_table->rowCount() - 1;
-    const int columns = m_table->colCount();
-    if (rows > m_rows) {
-        beginInsertRows({}, m_rows, rows - 1);
-        m_rows = rows;
-        endInsertRows();
-    } else if (rows < m_rows) {
-        beginRemoveRows({}, rows, m_rows - 1);
-        m_rows = rows;
-        endRemoveRows();
-    }
-    if (columns > m_columns) {
-        beginInsertColumns({}, m_columns, columns - 1);
-        m_columns = columns;
-        endInsertColumns();
-    } else if (columns < m_columns) {
-        beginRemoveColumns({}, columns, m_columns - 1);
-        m_columns = columns;
-        endRemoveColumns();
-    }
-    if (m_columns > 0) {
-        emit headerDataChanged(Qt::Horizontal, 0, m_columns - 1);
-        if (m_rows > 0)
-            emit dataChanged(index(0, 0), index(m_rows - 1, m_columns - 1));
-    }
-}
-
-int EditorGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_rows;
-}
-
-int EditorGridModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_columns;
+    syncShape(m_table->rowCount() - 1, m_table->colCount());
 }
 
 QVariant EditorGridModel::data(const QModelIndex& index, int role) const {
@@ -65,11 +30,11 @@ QVariant EditorGridModel::data(const QModelIndex& index, int role) const {
 QVariant EditorGridModel::headerData(int section, Qt::Orientation o, int role) const {
     if (role == Qt::DisplayRole && o == Qt::Horizontal)
         return m_table->cell(section, 0);
-    return QAbstractTableModel::headerData(section, o, role);
+    return GridShapedModel::headerData(section, o, role);
 }
 
 Qt::ItemFlags EditorGridModel::flags(const QModelIndex& index) const {
-    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    Qt::ItemFlags f = GridShapedModel::flags(index);
     if (index.isValid() && editable && editable(index.column(), index.row() + 1))
         f |= Qt::ItemIsEditable;
     return f;

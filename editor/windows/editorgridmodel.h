@@ -7,15 +7,15 @@
 // Main thread only.
 
 #include "common/gridtable.h"
+#include "common/windows/gridshapedmodel.h"
 
-#include <QAbstractTableModel>
 #include <QColor>
 
 #include <functional>
 
 namespace kavro {
 
-class EditorGridModel : public QAbstractTableModel {
+class EditorGridModel : public GridShapedModel {
     Q_OBJECT
 public:
     explicit EditorGridModel(GridTable* table, QObject* parent = nullptr);
@@ -30,8 +30,6 @@ public:
     void refresh();
     GridTable* table() const { return m_table; }
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -45,8 +43,6 @@ signals:
 
 private:
     GridTable* m_table;
-    int m_rows = 0;
-    int m_columns = 0;
 };
 
 }  // namespace kavro

@@ -3,19 +3,17 @@
 // model does not copy the cells, so a 2000-row schedule shows at once; call refresh() after the
 // table changed underneath.
 //
-// refresh() never resets the model: it reports the rows and columns that came or went and the
-// cells that may have changed, so the views keep the operator's selection, current row and
+// refresh() never resets the model, so the views keep the operator's selection, current row and
 // scroll position across the playout's state changes.
 //
 // Main thread only.
 
 #include "common/gridtable.h"
-
-#include <QAbstractTableModel>
+#include "common/windows/gridshapedmodel.h"
 
 namespace kavro {
 
-class GridTableModel : public QAbstractTableModel {
+class GridTableModel : public GridShapedModel {
     Q_OBJECT
 public:
     explicit GridTableModel(const GridTable* table, QObject* parent = nullptr);
@@ -24,8 +22,6 @@ public:
     void setTable(const GridTable* table);
     void refresh();
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
 
@@ -34,9 +30,6 @@ private:
     int tableColumns() const;
 
     const GridTable* m_table;
-    // The shape the views were last told of; the table may already differ until refresh().
-    int m_rows = 0;
-    int m_columns = 0;
 };
 
 }  // namespace kavro
