@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # A real FTP server for the tests: serves ROOT on 127.0.0.1 with one user, speaking GBK names on
 # the wire in binary mode. Prints "PORT n" once it listens, then one line per command received
-# (passwords hidden) so a test can count logins.
+# (passwords hidden) so a test can count logins. An optional fourth argument limits the data
+# connections to that many bytes a second, so a test can act in the middle of a transfer.
 import sys
 import warnings
 
@@ -10,7 +11,7 @@ with warnings.catch_warnings():
     from asynchat import async_chat
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -51,6 +52,10 @@ def main():
     authorizer.add_user(user, password, root, perm="elradfmwMT")
     GbkHandler.authorizer = authorizer
     GbkHandler.banner = "test server"
+    if len(sys.argv) > 4 and int(sys.argv[4]) > 0:
+        ThrottledDTPHandler.read_limit = int(sys.argv[4])
+        ThrottledDTPHandler.write_limit = int(sys.argv[4])
+        GbkHandler.dtp_handler = ThrottledDTPHandler
     server = FTPServer(("127.0.0.1", 0), GbkHandler)
     sys.stdout.write("PORT %d\n" % server.address[1])
     sys.stdout.flush()

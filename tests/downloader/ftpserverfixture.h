@@ -18,12 +18,16 @@ public:
     static constexpr const char* kPassword = "s3cret-Pass";
 
     // script: the server program, found beside the tests unless given (the benchmarks give it).
-    explicit FtpServerFixture(QString script = QString()) {
+    // bytesPerSecond: a limit on the data connections (0: none), so that a test can act in the
+    // middle of a transfer however fast the machine is.
+    explicit FtpServerFixture(QString script = QString(), qint64 bytesPerSecond = 0) {
         if (script.isEmpty())
             script = QFINDTESTDATA("ftpserver.py");
-        m_process.start(
-            QStringLiteral("/usr/bin/python3"),
-            {script, m_root.path(), QString::fromLatin1(kUser), QString::fromLatin1(kPassword)});
+        QStringList args{script, m_root.path(), QString::fromLatin1(kUser),
+                         QString::fromLatin1(kPassword)};
+        if (bytesPerSecond > 0)
+            args << QString::number(bytesPerSecond);
+        m_process.start(QStringLiteral("/usr/bin/python3"), args);
         while (m_port == 0 && m_process.waitForReadyRead(10000))
             readLines();
     }

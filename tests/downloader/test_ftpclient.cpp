@@ -182,7 +182,8 @@ void TestFtpClient::hostileRemotePathNeverReachesTheWire() {
 }
 
 void TestFtpClient::serverKilledMidDownloadKeepsOldFile() {
-    FtpServerFixture server;
+    // Limited, so that the first progress report comes long before the transfer's end.
+    FtpServerFixture server({}, 4 * 1024 * 1024);
     QVERIFY(server.ok());
     WriteFile(server.root() + QStringLiteral("/节目表.W03"), Pattern(40 * 1024 * 1024, 5));
     QTemporaryDir local;
@@ -225,7 +226,7 @@ void TestFtpClient::progressAtMostTwentyTimesASecond() {
 }
 
 void TestFtpClient::stoppedUploadLeavesNoFileUnderFinalName() {
-    FtpServerFixture server;
+    FtpServerFixture server({}, 4 * 1024 * 1024);
     QVERIFY(server.ok());
     const QString remote = QStringLiteral("/早间.mp3");
     WriteFile(server.root() + remote, "published earlier");
