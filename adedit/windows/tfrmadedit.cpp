@@ -4,6 +4,7 @@
 #include "common/fileerror.h"
 #include "common/inifile.h"
 #include "common/timetext.h"
+#include "common/windows/windowplace.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -11,7 +12,6 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,7 +21,6 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -572,16 +571,7 @@ void TFrmAdEdit::RestoreWindowPlace() {
         return;
     const bool placed = ReadInt(m_services.settingsPath, QStringLiteral("WindowsL"), &left) &&
                         ReadInt(m_services.settingsPath, QStringLiteral("WindowsT"), &top);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        width = qMin(width, area.width());
-        height = qMin(height, area.height());
-        left = qBound(area.left(), left, area.right() + 1 - width);
-        top = qBound(area.top(), top, area.bottom() + 1 - height);
-    }
-    resize(width, height);
-    if (placed)
-        move(left, top);
+    PlaceWindowOnScreen(*this, left, top, width, height, placed);
 }
 
 bool TFrmAdEdit::SaveWindowPlace() {

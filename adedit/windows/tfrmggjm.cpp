@@ -3,12 +3,11 @@
 #include "adedit/windows/adgridmodel.h"
 #include "common/fileerror.h"
 #include "common/inifile.h"
+#include "common/windows/windowplace.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QScreen>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -195,17 +194,7 @@ void TFrmGGJM::RestoreWindowPlace() {
     }
     const bool placed = ReadInt(m_settingsPath, QStringLiteral("WindowsL3"), &left) &&
                         ReadInt(m_settingsPath, QStringLiteral("WindowsT3"), &top);
-    // A place saved on a larger or second screen must not put the window out of reach.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        width = qMin(width, area.width());
-        height = qMin(height, area.height());
-        left = qBound(area.left(), left, area.right() + 1 - width);
-        top = qBound(area.top(), top, area.bottom() + 1 - height);
-    }
-    resize(width, height);
-    if (placed)
-        move(left, top);
+    PlaceWindowOnScreen(*this, left, top, width, height, placed);
 }
 
 bool TFrmGGJM::SaveWindowPlace() {
