@@ -1,6 +1,7 @@
 // Kavro, the playout program: with its window, or --headless on a server without one.
 #include "adedit/admerge.h"
 #include "common/usertable.h"
+#include "playout/checkdaycommand.h"
 #include "playout/kavrooptions.h"
 #include "playout/kavroruntime.h"
 #include "playout/playoutengine.h"
@@ -83,6 +84,13 @@ int main(int argc, char** argv) {
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    if (const CheckDayOptions check = ParseCheckDayOptions(args); check.requested) {
+        QCoreApplication app(argc, argv);
+        PreAirCheckOptions checkOptions;
+        checkOptions.mergeAds = MergeChannelAds;
+        return RunCheckDay(check, QCoreApplication::applicationDirPath(), checkOptions, stdout,
+                           stderr);
+    }
     const KavroOptions options = ParseKavroOptions(args);
     if (!options.error.isEmpty()) {
         printErr(QStringLiteral("Kavro: ") + options.error);
