@@ -2,6 +2,7 @@
 #include "adedit/admerge.h"
 #include "common/usertable.h"
 #include "playout/checkdaycommand.h"
+#include "playout/dailycheck.h"
 #include "playout/kavrooptions.h"
 #include "playout/kavroruntime.h"
 #include "playout/playoutengine.h"
@@ -156,6 +157,11 @@ int main(int argc, char** argv) {
     QObject::connect(&network.udp(), &KavroNetwork::endRequested, app.get(),
                      [] { QCoreApplication::exit(0); });
     Relays relays(engine, rt.inputs);
+    PreAirCheckOptions dailyCheckOptions;
+    dailyCheckOptions.mergeAds = MergeChannelAds;
+    DailyCheck dailyCheck(
+        *rt.clock, rt.paths.stationDir, [&engine](const QString& m) { engine.LogOperation(m); },
+        dailyCheckOptions);
     // The operator's login lives as long as the program; headless runs never ask for one.
     LoginSession session;
     std::unique_ptr<TFrmPlay> window;
@@ -181,6 +187,7 @@ int main(int argc, char** argv) {
         return startupFailure(r, window != nullptr);
     service.ready();
 
+    dailyCheck.start();
     ArmRunFor(engine, options.runForSeconds);
     // An automatic end (end time, power-off) has already run the shutdown sequence.
     QObject::connect(&engine.housekeeping(), &Housekeeping::endRequested, app.get(),
