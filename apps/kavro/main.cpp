@@ -9,6 +9,7 @@
 #include "playout/playoutnetwork.h"
 #include "playout/relays.h"
 #include "playout/servicenotify.h"
+#include "playout/windows/checkpage.h"
 #include "playout/windows/networkpanel.h"
 #include "playout/windows/tfrmplay.h"
 
@@ -172,6 +173,10 @@ int main(int argc, char** argv) {
         QObject::connect(window.get(), &TFrmPlay::endRequested, app.get(),
                          [] { QCoreApplication::exit(0); });
         (new NetworkPanel(network, window.get()))->addTo(window->statusBar());
+        window->PageControl1->addTab(
+            new CheckPage(dailyCheck, *rt.clock, rt.paths.stationDir,
+                          [&engine] { return engine.scheduleLoader().programmeDay(); }),
+            QStringLiteral("播前检查"));
         QObject::connect(&network, &PlayoutNetwork::selectChannel, window.get(),
                          &TFrmPlay::selectChannel);
         for (const QString& n : rt.notices)
