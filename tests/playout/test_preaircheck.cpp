@@ -200,6 +200,11 @@ void TestPreAirCheck::reportsEachPlantedProblem_data() {
         s.setDevices({QStringLiteral("(00)虚拟声卡0"), QStringLiteral("(01)虚拟声卡1")},
                      {QStringLiteral("使用"), QStringLiteral("使用")});
     }) << QStringList{"2/0/no-schedule"};
+    QTest::newRow("schedule that cannot be read") << Plant([](StationFixture& s) {
+        const QString p = s.file(QStringLiteral("Data/节目表.W01"));
+        QFile::remove(p);
+        QDir().mkpath(p);
+    }) << QStringList{"1/0/unreadable-schedule"};
     QTest::newRow("disabled channel is not checked") << Plant([](StationFixture& s) {
         s.setDevices({QStringLiteral("(00)虚拟声卡0"), QStringLiteral("(01)虚拟声卡1")},
                      {QStringLiteral("使用"), QStringLiteral("禁用")});
