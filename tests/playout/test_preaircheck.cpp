@@ -205,6 +205,27 @@ void TestPreAirCheck::reportsEachPlantedProblem_data() {
         QFile::remove(p);
         QDir().mkpath(p);
     }) << QStringList{"1/0/unreadable-schedule"};
+    QTest::newRow("ad merged into the real schedule, longer than its slot")
+        << Plant([](StationFixture& s) {
+               s.set(QStringLiteral("SelGGChl"), QStringLiteral("chkGG"),
+                     QStringLiteral("10000000"));
+               GridTable times(6, 2);
+               times.setCell(0, 1, QStringLiteral("1"));
+               times.setCell(3, 1, QStringLiteral("[√]"));
+               times.setCell(4, 1, QStringLiteral("06:00:20"));
+               SaveGridToText(times, s.file(QStringLiteral("节目广告时段表1.jgs")));
+               GridTable ads(8, 2);
+               ads.setCell(0, 1, QStringLiteral("1"));
+               writeWav(s.file(QStringLiteral("广告/long.wav")), 9);
+               ads.setCell(1, 1, QStringLiteral("广告/long.wav"));
+               ads.setCell(2, 1, QStringLiteral("00:00:03"));
+               ads.setCell(3, 1, QStringLiteral("2099-12-31"));
+               ads.setCell(5, 1, QStringLiteral("1"));
+               ads.setCell(6, 1, QStringLiteral("A"));
+               ads.setCell(7, 1, QStringLiteral("1,2,3,4,5,6,7"));
+               SaveGridToText(ads, s.file(QStringLiteral("节目广告1.jgg")));
+           })
+        << QStringList{"1/4/length"};
     QTest::newRow("disabled channel is not checked") << Plant([](StationFixture& s) {
         s.setDevices({QStringLiteral("(00)虚拟声卡0"), QStringLiteral("(01)虚拟声卡1")},
                      {QStringLiteral("使用"), QStringLiteral("禁用")});
