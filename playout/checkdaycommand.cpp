@@ -1,6 +1,11 @@
 #include "playout/checkdaycommand.h"
 
 #include "common/stationpaths.h"
+#include "playout/kavrosettings.h"
+
+#include <QDir>
+
+#include <memory>
 #include "playout/checkreport.h"
 
 namespace kavro {
@@ -11,6 +16,26 @@ void write(std::FILE* f, const QString& text) {
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), f);
 }
 }  // namespace
+
+std::function<QString(int)> StationRelayInputs(const QString& home) {
+    const KavroSettings settings(StationFile(home, QStringLiteral("Kavro.INI")));
+    // As the playout lists them: with virtual outputs the virtual inputs alone, else the sound
+    // cards' inputs and then the virtual ones.
+    QStringList inputs = TAudioInputList::SplitList(settings.VirtualInputs());
+    for (QString& i : inputs)
+        if (i.startsWith(QLatin1String("wavin:"), Qt::CaseInsensitive))
+            i = QStringLiteral("wavin:") + QDir(home).absoluteFilePath(i.mid(6));
+    try {
+        auto list = std::make_shared<TAudioInputList>(
+            settings.VirtualDevices() > 0 ? TAudioInputList::VirtualOnly(inputs)
+                                          : TAudioInputList::WithSystemDevices(inputs));
+        return [list](int index) { return RelayInputProblem(*list, index); };
+    } catch (const std::exception& e) {
+        const QString why =
+            QStringLiteral("the relay inputs cannot be listed: ") + QString::fromUtf8(e.what());
+        return [why](int) { return why; };
+    }
+}
 
 CheckDayOptions ParseCheckDayOptions(const QStringList& args) {
     CheckDayOptions o;
@@ -54,7 +79,10 @@ int RunCheckDay(const CheckDayOptions& o, const QString& exeFolder,
     }
     const QString home =
         StationFolder(o.home, QString::fromLocal8Bit(qgetenv("KAVRO_HOME")), exeFolder);
-    const PreAirReport report = RunPreAirCheck(home, o.day, checkOptions);
+    PreAirCheckOptions options = checkOptions;
+    if (!options.relayInputProblem)
+        options.relayInputProblem = StationRelayInputs(home);
+    const PreAirReport report = RunPreAirCheck(home, o.day, options);
     if (o.json) {
         write(out, QString::fromUtf8(CheckReportJson(report)));
     } else {

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <functional>
 
 namespace kavro {
 
@@ -22,6 +23,10 @@ struct CheckDayOptions {
 };
 
 enum CheckDayExit { kCheckDayClean = 0, kCheckDayProblems = 1, kCheckDayUnreadable = 2 };
+
+// The check of line-in relay inputs for a station, listed as the playout lists them from its
+// Kavro.INI.
+std::function<QString(int captureIndex)> StationRelayInputs(const QString& home);
 
 // Pure: no output.
 CheckDayOptions ParseCheckDayOptions(const QStringList& arguments);

@@ -1,5 +1,6 @@
 #include "playout/preaircheck.h"
 
+#include "audio/audioinputplayer.h"
 #include "common/filehelpers.h"
 #include "common/gridfiles.h"
 #include "common/inifile.h"
@@ -66,6 +67,9 @@ public:
           m_needs(needs),
           m_dir(stationDir) {}
 
+    // The channel's relay setting and the check of its capture input (unset: not checked).
+    QString relayParameters;
+    std::function<QString(int)> relayInputProblem;
     bool usesSerialPort = false;
     int firstDeviceRow = 0;
     QString firstDeviceTime;
@@ -162,8 +166,15 @@ private:
     }
 
     void relay(int r, const QString& time, const QString& source) {
-        if (!source.startsWith(QString::fromUtf8(Relays::kWebRadioPrefix)))
-            return;  // a line-in relay: its capture device is the sound card's, checked at start
+        if (!source.startsWith(QString::fromUtf8(Relays::kWebRadioPrefix))) {
+            // A line-in relay plays the capture input of the channel's relay setting.
+            if (!relayInputProblem)
+                return;
+            const QString why = relayInputProblem(TRelayParameters::Parse(relayParameters).capture);
+            if (!why.isEmpty())
+                problem(r, time, checkkind::kRelay, source, why);
+            return;
+        }
         if (m_n != 1) {
             problem(r, time, checkkind::kRelay, source,
                     QStringLiteral("web radio plays on channel 1 only; the entry is skipped"));
@@ -236,6 +247,17 @@ QString probeDetail(const MediaProbeResult& r) {
 }
 
 }  // namespace
+
+QString RelayInputProblem(const TAudioInputList& inputs, int index) {
+    if (!inputs.Valid(index))
+        return QStringLiteral("the relay input %1 does not exist (%2 inputs)")
+            .arg(index)
+            .arg(inputs.Count());
+    const TAudioInputInfo& info = inputs.At(index);
+    if (info.kind == TAudioInputInfo::Kind::WavIn && !QFileInfo(info.path).isFile())
+        return QStringLiteral("the relay input's file is missing: ") + info.path;
+    return {};
+}
 
 PreAirReport RunPreAirCheck(const QString& stationDir, const QDate& day,
                             const PreAirCheckOptions& options) {
@@ -316,6 +338,8 @@ PreAirReport RunPreAirCheck(const QString& stationDir, const QDate& day,
         report.entries += c.entryCount;
         ChannelCheck check(n, loadTime, hasFiller, options.toleranceSeconds, problems, needs,
                            stationDir);
+        check.relayParameters = devices.relayParameters(n);
+        check.relayInputProblem = options.relayInputProblem;
         check.check(c.schedule);
         if (check.usesSerialPort)
             checkSerialPort(iniPath, check, n, problems);

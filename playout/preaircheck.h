@@ -7,6 +7,7 @@
 // RunPreAirCheck reads the station's files itself and keeps nothing shared, so it may run on
 // any thread (the daily check runs it on a worker while the playout goes on).
 
+#include "audio/audioinput.h"
 #include "common/gridtable.h"
 
 #include <QDate>
@@ -59,6 +60,9 @@ struct PreAirCheckOptions {
     std::function<bool(GridTable& schedule, const QString& stationDir, int channel,
                        const QDate& day, QString* error)>
         mergeAds;
+    // Line-in relays: why the capture input of that index cannot be opened, empty when it can
+    // (RelayInputProblem over the playout's input list). Unset: not checked.
+    std::function<QString(int captureIndex)> relayInputProblem;
     // Web radio addresses get this long to answer.
     int networkTimeoutMs = 3000;
     int workers = 0;  // 0: as many as the machine has cores
@@ -66,6 +70,9 @@ struct PreAirCheckOptions {
     // and a file whose length differs from its entry's by more is reported.
     int toleranceSeconds = 2;
 };
+
+// A capture input that is not in the list, or a virtual "wavin:" input whose file is missing.
+QString RelayInputProblem(const TAudioInputList& inputs, int captureIndex);
 
 PreAirReport RunPreAirCheck(const QString& stationDir, const QDate& day,
                             const PreAirCheckOptions& options = {});

@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
     Relays relays(engine, rt.inputs);
     PreAirCheckOptions dailyCheckOptions;
     dailyCheckOptions.mergeAds = MergeChannelAds;
+    dailyCheckOptions.relayInputProblem = [&rt](int i) { return RelayInputProblem(rt.inputs, i); };
     DailyCheck dailyCheck(
         *rt.clock, rt.paths.stationDir, [&engine](const QString& m) { engine.LogOperation(m); },
         dailyCheckOptions);

@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <tuple>
+
 using namespace kavro;
 using namespace kavro::test;
 
@@ -67,6 +69,9 @@ QList<Row> cleanRows() {
 
 void buildCleanStation(StationFixture& s) {
     s.setDevices({QStringLiteral("(00)虚拟声卡0")}, {QStringLiteral("使用")});
+    s.set(QStringLiteral("Audio"), QStringLiteral("VirtualDevices"), QStringLiteral("9"));
+    s.set(QStringLiteral("Audio"), QStringLiteral("VirtualInputs"),
+          QStringLiteral("tone:1000:-6,wavin:缺少.wav"));
     writeWav(s.file(QStringLiteral("音乐/a.wav")), 3);
     writeWav(s.file(QStringLiteral("音乐/b.wav")), 3.5);
     writeRows(s, 1, cleanRows());
@@ -175,6 +180,27 @@ void TestPreAirCheck::reportsEachPlantedProblem_data() {
                   {{QStringLiteral("定时转播播出"), QStringLiteral("网络电台,http://127.0.0.1:9/x"),
                     QStringLiteral("06:00:00"), QStringLiteral("00:01:00")}});
     }) << QStringList{"2/1/relay"};
+    for (const auto& [name, parameters, expected] :
+         {std::tuple{"line-in relay on an input that exists", "0,0,0,3000", QStringList{}},
+          std::tuple{"line-in relay on an input that does not exist", "5,0,0,3000",
+                     QStringList{"1/4/relay"}},
+          std::tuple{"line-in relay on a file input whose file is missing", "1,0,0,3000",
+                     QStringList{"1/4/relay"}}}) {
+        QTest::newRow(name) << Plant([parameters =
+                                          QString::fromUtf8(parameters)](StationFixture& s) {
+            GridTable devices(6, 9);
+            devices.setCell(1, 1, QStringLiteral("(00)虚拟声卡0"));
+            devices.setCell(3, 1, QStringLiteral("使用"));
+            devices.setCell(4, 1, parameters);
+            SaveGridToIni(s.ini(), QStringLiteral("DeviceID"), devices);
+            QList<Row> rows = cleanRows();
+            rows << Row{QStringLiteral("顺序转播播出"),
+                        QStringLiteral("外来信号"),
+                        {},
+                        QStringLiteral("00:01:00")};
+            writeRows(s, 1, rows);
+        }) << expected;
+    }
     QTest::newRow("serial port that does not exist") << Plant([](StationFixture& s) {
         s.set(QStringLiteral("COMM"), QStringLiteral("COMM1"), QStringLiteral("/dev/no-such-tty"));
         QList<Row> rows = cleanRows();
@@ -240,6 +266,7 @@ void TestPreAirCheck::reportsEachPlantedProblem() {
     plant(s);
     PreAirCheckOptions o;
     o.mergeAds = MergeChannelAds;
+    o.relayInputProblem = StationRelayInputs(s.path());
     o.networkTimeoutMs = 1000;
     const PreAirReport r = RunPreAirCheck(s.path(), kDay, o);
     QVERIFY(r.stationRead);
