@@ -33,6 +33,8 @@ public:
     void BindVirtualDefaults();
     // "(00)name", "(01)name", ... as the selectors show them.
     const QStringList& deviceList() const { return m_deviceList; }
+    // The devices the selectors' indexes refer to.
+    const TAudioDeviceList& audioDevices() const { return m_list; }
 
     // Binds the channel's mixer (created on first use, with its three players) to the device its
     // table row names. A usable channel's device is opened at once, so an air-check recording

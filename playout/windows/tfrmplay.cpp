@@ -11,6 +11,7 @@
 #include "playout/windows/gridtablemodel.h"
 #include "playout/windows/historyview.h"
 #include "playout/windows/kavrologin.h"
+#include "playout/windows/liveassistpage.h"
 #include "playout/windows/nowplayingpanel.h"
 #include "playout/windows/relaypanel.h"
 #include "playout/windows/schedulegraphview.h"
@@ -213,6 +214,8 @@ void TFrmPlay::buildWindow() {
     PageControl1->addTab(seasonPage, QStringLiteral("换季时间"));
     timeSignalPage = new TimeSignalPage(m_engine.playout().timeSignals());
     PageControl1->addTab(timeSignalPage, QStringLiteral("报时设置"));
+    liveAssistPage = new LiveAssistPage(m_engine, [this] { return selectedChannel(); });
+    PageControl1->addTab(liveAssistPage, QStringLiteral("DJ直播区"));
 
     auto* hisPage = new QWidget;
     auto* hl = new QVBoxLayout(hisPage);

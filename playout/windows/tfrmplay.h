@@ -38,6 +38,7 @@ class TFrmGGJM;
 class TFrmPara;
 class Rs232Page;
 class TimeSignalPage;
+class LiveAssistPage;
 class TFrmPB;
 
 class TFrmPlay : public QMainWindow {
@@ -94,6 +95,7 @@ public:
     ChannelControls* channelControls;
     NowPlayingPanel* nowPlaying;  // levels, waves, lyrics and spoken text
     TimeSignalPage* timeSignalPage;
+    LiveAssistPage* liveAssistPage;  // the presenter's page
     HistoryView* sgHis;
     QLabel* lbHis;
     QLabel* lbWeek;

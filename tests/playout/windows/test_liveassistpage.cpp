@@ -1,0 +1,111 @@
+// The presenter's page in the playout window: every control named and captioned, the device
+// choices remembered, a song played from the list on the chosen device with its countdown
+// following the scheduler's tick.
+
+#include "audio/audiotestutil.h"
+#include "audio/dsmixer.h"
+#include "playout/kavroruntime.h"
+#include "playout/liveassist.h"
+#include "playout/stationfixture.h"
+#include "playout/windows/liveassistpage.h"
+#include "playout/windows/tfrmplay.h"
+
+#include <QComboBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+using namespace kavro;
+
+class TestLiveAssistPage : public QObject {
+    Q_OBJECT
+private slots:
+    void pagePlaysTheListWithItsCountdown() {
+        test::StationFixture st;
+        SteppedClock clock{QDateTime(QDate(2026, 5, 6), QTime(12, 0))};
+        const TAudioDeviceList outputs = VirtualStationDevices(9, QString());
+        PlayoutEngine engine(clock, outputs, PlayoutPaths{st.path(), st.path()});
+        TFrmPlay w(engine);
+        QCOMPARE(w.FormCreate(), StartupResult::Started);
+        LiveAssistPage* page = w.liveAssistPage;
+        QVERIFY(page);
+        QCOMPARE(w.PageControl1->tabText(w.PageControl1->indexOf(page)),
+                 QStringLiteral("DJ直播区"));
+        const QStringList names{"sgManu",
+                                "edManuFile",
+                                "btnOpenManuTab",
+                                "btnSaveManuFile",
+                                "btnSaveAsManuFile",
+                                "btnOpenMP3",
+                                "btnPlayManu",
+                                "btnPauseManu",
+                                "btnStopManu",
+                                "btnPlayOut",
+                                "btnChangeSoundCard",
+                                "cbManuDevID",
+                                "chkManu",
+                                "chkShowMP3Pic",
+                                "pbManu",
+                                "VolManu",
+                                "pbInverse",
+                                "sgAudio",
+                                "edAudioFile",
+                                "btnOpenAudioFile",
+                                "btnSaveAudioFile",
+                                "btnSaveAsAudioFile",
+                                "btnOpenMusic",
+                                "btnPlayAudio",
+                                "btnPauseAudio",
+                                "btnStopAudio",
+                                "btnChangeSoundCard2",
+                                "cbAudioDevID",
+                                "VolAudio",
+                                "pbInverse2",
+                                "btnAppendMixerChl",
+                                "plFileName",
+                                "btnSendOut",
+                                "btnStopADD",
+                                "chkAppendLoop",
+                                "TrackBarVolAdd",
+                                "TrackBarBanAdd",
+                                "rdAChl",
+                                "chkChl"};
+        for (const QString& name : names) {
+            auto* c = page->findChild<QWidget*>(name);
+            QVERIFY2(c, qPrintable(name));
+            QVERIFY2(!c->accessibleName().isEmpty(), qPrintable(name));
+        }
+        for (const char* action :
+             {"mnGetMP3Info", "mnDelManu", "mnDelManuAll", "mnDelAudio", "mnEmptyAudio"})
+            QVERIFY2(page->findChild<QAction*>(action), action);
+
+        QCOMPARE(page->cbManuDevID->count(), engine.deviceList().size());
+        page->cbManuDevID->setCurrentIndex(2);
+        emit page->cbManuDevID->activated(2);
+        QCOMPARE(engine.settings().readInt("Start", "cbManuDevID", -1), 2);
+
+        const QString song = st.path() + QStringLiteral("/song.mp3");
+        QCOMPARE(test::makeTone(song, 440, 3.0, 0.5, 44100, 2, {"-c:a", "libmp3lame"}), QString());
+        page->addFiles(page->live().liveList(), {song});
+        QCOMPARE(page->sgManu->model()->index(0, 3).data().toString(), QStringLiteral("song"));
+        page->btnPlayManu->click();
+        LivePlayer& p = page->live().livePlayer();
+        QVERIFY(p.isPlaying());
+        for (int t = 0; t < 1000; t += 10) {
+            clock.advance(10);
+            QVERIFY(p.mixer()->WaitCaughtUp(120000));
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(page->pbInverse->text().startsWith(QStringLiteral("00:0")));
+        QCOMPARE(page->pbManu->toolTip(), QStringLiteral("进度:song"));
+        QVERIFY(page->pbManu->value() > 0);
+        page->btnStopManu->click();
+        QVERIFY(p.isStopped());
+        w.FormClose();
+    }
+};
+
+QTEST_MAIN(TestLiveAssistPage)
+#include "test_liveassistpage.moc"
