@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -121,9 +122,18 @@ LiveAssistPage::LiveAssistPage(PlayoutEngine& engine, std::function<int()> curre
     auto* top = new QHBoxLayout;
     top->addWidget(buildLivePart(), 3);
     top->addWidget(buildEffectsPart(), 2);
+    // The page scrolls rather than setting the main window's smallest height.
+    auto* content = new QWidget;
+    auto* cl = new QVBoxLayout(content);
+    cl->addLayout(top, 1);
+    cl->addWidget(buildOverlayPart());
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
     auto* l = new QVBoxLayout(this);
-    l->addLayout(top, 1);
-    l->addWidget(buildOverlayPart());
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(scroll);
 
     connectList(m_live->liveList(), sgManu, edManuFile);
     connectList(m_live->effectsList(), sgAudio, edAudioFile);
