@@ -5,6 +5,7 @@
 
 #include "audio/audiotestutil.h"
 #include "common/clock.h"
+#include "playout/id3fixture.h"
 #include "playout/kavrosettings.h"
 #include "playout/liveassist.h"
 #include "playout/livecover.h"
@@ -114,6 +115,7 @@ private slots:
     void listsKeepTheirKindAndSurviveSaveAs();
     void coverIsTheJpegOfTheApicFrame_data();
     void coverIsTheJpegOfTheApicFrame();
+    void coverAndCommentOfATaggedSong();
     void livePlayerGoesOnOnlyWhenContinuous_data();
     void livePlayerGoesOnOnlyWhenContinuous();
     void fadeOutStartsTheNextRow();
@@ -216,6 +218,25 @@ void TestLiveAssist::coverIsTheJpegOfTheApicFrame() {
     QFETCH(int, frameSize);
     QFETCH(QByteArray, expected);
     QCOMPARE(CoverJpegFromApic(QByteArrayView(buffer).first(frameSize)), expected);
+}
+
+void TestLiveAssist::coverAndCommentOfATaggedSong() {
+    Studio s;
+    const QString jpg = s.path(QStringLiteral("cover.jpg"));
+    QCOMPARE(runFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=32x32", "-frames:v", "1"}, jpg),
+             QString());
+    QFile f(jpg);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray image = f.readAll();
+    const QString text = QStringLiteral("早间节目");
+    const QString song = s.tone(QStringLiteral("covered.mp3"), 1.0, {"-write_id3v2", "0"});
+    QVERIFY(prependCommentAndCover(song, text, image));
+
+    const SongCover cover = ReadSongCover(song);
+    QCOMPARE(cover.jpeg, image);
+    QCOMPARE(cover.comment, text);
+    QCOMPARE(ReadSongInfo(song).durationMs / 100, 10);
+    QVERIFY(ReadSongCover(s.tone(QStringLiteral("bare.mp3"), 1.0)).jpeg.isEmpty());
 }
 
 void TestLiveAssist::livePlayerGoesOnOnlyWhenContinuous_data() {
@@ -384,6 +405,10 @@ void TestLiveAssist::overlayStartsTogetherAtItsLevel() {
     }
     QCOMPARE(first[1], first[0]);
     QCOMPARE(first[2], first[0]);
+    // The engine refuses a volume above 0: the channels keep theirs.
+    o.SetVolume({1, 2, 3}, 100);
+    for (int n = 1; n <= 3; ++n)
+        QCOMPARE(o.volume(n), -600);
 }
 
 QTEST_GUILESS_MAIN(TestLiveAssist)

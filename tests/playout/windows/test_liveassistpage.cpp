@@ -4,6 +4,7 @@
 
 #include "audio/audiotestutil.h"
 #include "audio/dsmixer.h"
+#include "playout/id3fixture.h"
 #include "playout/kavroruntime.h"
 #include "playout/liveassist.h"
 #include "playout/stationfixture.h"
@@ -11,6 +12,8 @@
 #include "playout/windows/tfrmplay.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -88,7 +91,17 @@ private slots:
 
         const QString song = st.path() + QStringLiteral("/song.mp3");
         QCOMPARE(test::makeTone(song, 440, 3.0, 0.5, 44100, 2, {"-c:a", "libmp3lame"}), QString());
+        const QString jpg = st.path() + QStringLiteral("/cover.jpg");
+        QCOMPARE(
+            test::runFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=32x32", "-frames:v", "1"}, jpg),
+            QString());
+        QFile cover(jpg);
+        QVERIFY(cover.open(QIODevice::ReadOnly));
+        QVERIFY(test::prependCommentAndCover(song, QStringLiteral("早间"), cover.readAll()));
         page->addFiles(page->live().liveList(), {song});
+        // The song added is the current row: its cover and comment show.
+        QCOMPARE(page->mmComm->toPlainText(), QStringLiteral("早间"));
+        QCOMPARE(page->imgCover->pixmap().size(), QSize(32, 32));
         QCOMPARE(page->sgManu->model()->index(0, 3).data().toString(), QStringLiteral("song"));
         page->btnPlayManu->click();
         LivePlayer& p = page->live().livePlayer();
