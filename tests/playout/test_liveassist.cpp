@@ -190,6 +190,14 @@ void TestLiveAssist::listsKeepTheirKindAndSurviveSaveAs() {
     QCOMPARE(fresh.grid().colCount(), 7);
     QCOMPARE(fresh.grid().row(1), l.grid().row(1));
     QCOMPARE(fresh.grid().cell(3, 0), QStringLiteral("标题"));
+
+    // The next start reopens the list and takes the devices chosen.
+    s.live->ChooseDevice(s.live->effectsPlayer(), 4);
+    LiveAssist again(s.devices, s.clock, s.settings, s.channels, s.dir.path());
+    again.Restore();
+    QCOMPARE(again.liveList().path(), saved);
+    QCOMPARE(again.liveList().grid().row(1), l.grid().row(1));
+    QCOMPARE(again.effectsPlayer().deviceIndex(), 4);
 }
 
 void TestLiveAssist::coverIsTheJpegOfTheApicFrame_data() {
