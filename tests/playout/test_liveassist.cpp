@@ -386,11 +386,24 @@ void TestLiveAssist::overlayStartsTogetherAtItsLevel() {
     LiveOverlay& o = s.live->overlay();
     QStringList errors;
     o.onError = [&](const QString& m) { errors << m; };
+    // A player whose first volume change comes after it played has been heard at the full
+    // volume its file was opened with.
+    QSet<TcbDSMixerChannel*> volumeSet;
+    QStringList playedUnset;
+    for (int n = 1; n <= 3; ++n) {
+        TcbDSMixerChannel* p = s.channels[n - 1].players[kOverlayPlayer];
+        connect(p, &TcbDSMixerChannel::OnVolumeChange, this, [&, n](TcbDSMixerChannel* c) {
+            if (!volumeSet.contains(c) && c->State() != csStopped)
+                playedUnset << ChannelText(n);
+            volumeSet.insert(c);
+        });
+    }
     s.run(50);
     // Given relative to the station folder; the fourth channel's card cannot be opened.
     QCOMPARE(o.SendToChannels({1, 2, 3, 4}, QStringLiteral(" overlay.mp3 "), false, -600, 0), 3);
     QCOMPARE(errors.size(), 1);
     QVERIFY(errors[0].startsWith(ChannelText(4)));
+    QCOMPARE(playedUnset, QStringList());
     for (int n = 1; n <= 3; ++n) {
         QVERIFY(o.isPlaying(n));
         QCOMPARE(o.volume(n), -600);
