@@ -84,6 +84,7 @@ private slots:
              {"mnGetMP3Info", "mnDelManu", "mnDelManuAll", "mnDelAudio", "mnEmptyAudio"})
             QVERIFY2(page->findChild<QAction*>(action), action);
 
+        QVERIFY(page->cbManuDevID->count() > 2);
         QCOMPARE(page->cbManuDevID->count(), engine.deviceList().size());
         page->cbManuDevID->setCurrentIndex(2);
         emit page->cbManuDevID->activated(2);
