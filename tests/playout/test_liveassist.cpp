@@ -93,11 +93,12 @@ struct Studio {
             step();
     }
     // A live list of `count` short songs.
-    void fillLiveList(int count, double seconds) {
+    void fillLiveList(int count, double seconds, bool effects = false) {
         QStringList files;
         for (int i = 1; i <= count; ++i)
             files << tone(QStringLiteral("song%1.mp3").arg(i), seconds);
-        QCOMPARE(live->liveList().addFiles(files), count);
+        LiveList& list = effects ? live->effectsList() : live->liveList();
+        QCOMPARE(list.addFiles(files), count);
     }
 };
 
@@ -116,8 +117,8 @@ private slots:
     void coverIsTheJpegOfTheApicFrame_data();
     void coverIsTheJpegOfTheApicFrame();
     void coverAndCommentOfATaggedSong();
-    void livePlayerGoesOnOnlyWhenContinuous_data();
-    void livePlayerGoesOnOnlyWhenContinuous();
+    void playerGoesOnOnlyWhenContinuous_data();
+    void playerGoesOnOnlyWhenContinuous();
     void fadeOutStartsTheNextRow();
     void replacedPlayersLateEndIsIgnored();
     void removedRowsNeverLetAnotherSongFollow_data();
@@ -247,19 +248,22 @@ void TestLiveAssist::coverAndCommentOfATaggedSong() {
     QVERIFY(ReadSongCover(s.tone(QStringLiteral("bare.mp3"), 1.0)).jpeg.isEmpty());
 }
 
-void TestLiveAssist::livePlayerGoesOnOnlyWhenContinuous_data() {
+void TestLiveAssist::playerGoesOnOnlyWhenContinuous_data() {
+    QTest::addColumn<bool>("effects");
     QTest::addColumn<bool>("continuous");
     QTest::addColumn<QList<int>>("rows");
-    QTest::newRow("continuous: to the end of the list") << true << QList<int>{1, 2, 3};
-    QTest::newRow("not continuous: one row") << false << QList<int>{1};
+    QTest::newRow("continuous: to the end of the list") << false << true << QList<int>{1, 2, 3};
+    QTest::newRow("not continuous: one row") << false << false << QList<int>{1};
+    QTest::newRow("effects player: one row") << true << true << QList<int>{1};
 }
 
-void TestLiveAssist::livePlayerGoesOnOnlyWhenContinuous() {
+void TestLiveAssist::playerGoesOnOnlyWhenContinuous() {
+    QFETCH(bool, effects);
     QFETCH(bool, continuous);
     QFETCH(QList<int>, rows);
     Studio s;
-    s.fillLiveList(3, 0.4);
-    LivePlayer& p = s.live->livePlayer();
+    s.fillLiveList(3, 0.4, effects);
+    LivePlayer& p = effects ? s.live->effectsPlayer() : s.live->livePlayer();
     p.setContinuous(continuous);
     QList<int> started;
     connect(&p, &LivePlayer::rowStarted, this, [&](int row) { started << row; });
