@@ -135,8 +135,8 @@ LiveAssistPage::LiveAssistPage(PlayoutEngine& engine, std::function<int()> curre
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(scroll);
 
-    connectList(m_live->liveList(), sgManu, edManuFile);
-    connectList(m_live->effectsList(), sgAudio, edAudioFile);
+    connectList(m_live->liveList());
+    connectList(m_live->effectsList());
     connectPlayer(m_live->livePlayer(), sgManu, cbManuDevID, VolManu, btnPlayManu, btnPauseManu,
                   btnStopManu, btnChangeSoundCard);
     connectPlayer(m_live->effectsPlayer(), sgAudio, cbAudioDevID, VolAudio, btnPlayAudio,
@@ -376,7 +376,7 @@ QWidget* LiveAssistPage::buildOverlayPart() {
     return box;
 }
 
-void LiveAssistPage::connectList(LiveList& list, QTableView* view, QLineEdit* fileName) {
+void LiveAssistPage::connectList(LiveList& list) {
     const bool live = list.kind() == LiveListKind::Live;
     QPushButton* open = live ? btnOpenManuTab : btnOpenAudioFile;
     QPushButton* save = live ? btnSaveManuFile : btnSaveAudioFile;
@@ -390,8 +390,6 @@ void LiveAssistPage::connectList(LiveList& list, QTableView* view, QLineEdit* fi
     });
     connect(save, &QPushButton::clicked, this, [this, &list] { saveList(list, false); });
     connect(saveAs, &QPushButton::clicked, this, [this, &list] { saveList(list, true); });
-    Q_UNUSED(view);
-    Q_UNUSED(fileName);
 }
 
 void LiveAssistPage::connectPlayer(LivePlayer& player, QTableView* view, QComboBox* devices,

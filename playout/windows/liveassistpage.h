@@ -104,7 +104,7 @@ private:
     QWidget* buildLivePart();
     QWidget* buildEffectsPart();
     QWidget* buildOverlayPart();
-    void connectList(LiveList& list, QTableView* view, QLineEdit* fileName);
+    void connectList(LiveList& list);
     void connectPlayer(LivePlayer& player, QTableView* view, QComboBox* devices, QSlider* volume,
                        QPushButton* play, QPushButton* pause, QPushButton* stop,
                        QPushButton* change);
