@@ -7,6 +7,7 @@
 #include "common/gridfiles.h"
 #include "common/inifile.h"
 #include "common/textcodec.h"
+#include "downloader/windows/tfrmupload.h"
 #include "editor/schedulefixtures.h"
 #include "editor/windows/tfrmedit.h"
 #include "playout/kavroruntime.h"
@@ -21,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -406,6 +408,24 @@ private slots:
         click("btnSaveTxt");
         QCOMPARE(fromGbk(readBytes(path("新闻.TXT"))), QStringLiteral("明天的新闻"));
         QCOMPARE(child<QLabel>("lbHelp")->text(), QStringLiteral(" 保存文件成功 新闻.TXT"));
+    }
+
+    void uploadOpensTheWindowWithTheOpenSchedule() {
+        open(named({"r1"}));
+        WriteIniString(path("Kavro.INI"), "Start", "StoreDir", "/电台");
+        click("btnUpLoadJM");
+        TFrmUpload* upload = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "FrmUpload" && w->isVisible())
+                upload = qobject_cast<TFrmUpload*>(w);
+        QVERIFY(upload);
+        QCOMPARE(upload->windowTitle(), QStringLiteral("Kavro - 节目上传程序"));
+        QCOMPARE(upload->btnUpload->text(), QStringLiteral("上传节目"));
+        QCOMPARE(upload->edStoreDir->text(), QStringLiteral("/电台"));
+        QCOMPARE(upload->sgTables.size(), 1);
+        QCOMPARE(upload->sgTables[0]->accessibleName(),
+                 QStringLiteral("上传节目：") + m_w->document().path());
+        upload->close();
     }
 
     void channelAdsShowInTheAdViewer() {
