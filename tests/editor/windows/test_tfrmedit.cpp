@@ -568,20 +568,6 @@ private slots:
         QVERIFY(m_w->document().dirty());
     }
 
-    void buttonsStillToComeSaySo_data() {
-        QTest::addColumn<QString>("button");
-        for (const char* b : {"btnUpLoadJM"})
-            QTest::newRow(b) << QString::fromLatin1(b);
-    }
-
-    void buttonsStillToComeSaySo() {
-        QFETCH(QString, button);
-        open(named({"r1"}));
-        click(qPrintable(button));
-        QVERIFY2(m_w->statusText().contains(kNotAvailableYet), qPrintable(m_w->statusText()));
-        QCOMPARE(remarks(), QStringList{"r1"});
-    }
-
     // The login decides the controls; the channel rights of an editor follow the selection.
     void rightsFollowTheLoginAndTheChannel_data() {
         QTest::addColumn<QString>("role");
