@@ -107,7 +107,7 @@ void TestTUpLoadJM::stationTreeIsMadeOnceThenEntered() {
 
     // A name that is not one folder never reaches the server.
     jm.changeFolder(QStringLiteral("/"));
-    jm.makeStationTree(QStringLiteral("../x"), 3);
+    jm.makeStationTree(QStringLiteral("电台/别处"), 3);
     QVERIFY(Drain(jm, done, 6));
     QCOMPARE(store.size(), 2);
     QCOMPARE(server.commandCount("MKD"), 4);
