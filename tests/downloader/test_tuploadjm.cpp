@@ -10,6 +10,7 @@
 #include "downloader/uploadsettings.h"
 #include "ftpserverfixture.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,6 +61,7 @@ private slots:
     void adsUploadSendsNamedAudioThenTables_data();
     void adsUploadSendsNamedAudioThenTables();
     void runWithoutStoreFolderSendsNothing();
+    void rowProgressIsThinnedAndEndsOnTheLastRow();
     void stopDuringPutLeavesNoFileUnderFinalName();
     void passwordIsKeptPrivateAndOnlyWhenRemembered_data();
     void passwordIsKeptPrivateAndOnlyWhenRemembered();
@@ -187,6 +189,30 @@ void TestTUpLoadJM::runWithoutStoreFolderSendsNothing() {
     QVERIFY(AnyContains(Logged(log), QStringLiteral("进入指定目录失败")));
     QCOMPARE(server.commandCount("STOR"), 0);
     QCOMPARE(server.commandCount("MKD"), 0);
+}
+
+void TestTUpLoadJM::rowProgressIsThinnedAndEndsOnTheLastRow() {
+    FtpServerFixture server;
+    QVERIFY(server.ok());
+    QDir(server.root()).mkdir(QStringLiteral("电台"));
+    QTemporaryDir station;
+    QStringList missing;
+    for (int i = 0; i < 2000; ++i)
+        missing << QStringLiteral("gone%1.mp3").arg(i);
+    WriteAdList(station.path(), 1, missing);
+    TUpLoadJM jm;
+    QSignalSpy done(&jm, &TUpLoadJM::requestDone);
+    QSignalSpy rows(&jm, &TUpLoadJM::taskProgress);
+    jm.connectTo(SettingsFor(server));
+    QVERIFY(Drain(jm, done, 1));
+    QElapsedTimer clock;
+    clock.start();
+    jm.startUpload({UploadJob::Kind::Ads, 1, station.path(), QString(), QStringLiteral("/电台")});
+    QVERIFY(Drain(jm, done, 2));
+    // At most one report per 50 ms of the run, and the last row always.
+    QVERIFY2(rows.size() <= clock.elapsed() / 50 + 2, qPrintable(QString::number(rows.size())));
+    QCOMPARE(rows.last().at(0).toInt(), 2000);
+    QCOMPARE(rows.last().at(1).toInt(), 2000);
 }
 
 void TestTUpLoadJM::stopDuringPutLeavesNoFileUnderFinalName() {
