@@ -13,6 +13,8 @@
 
 #include <mutex>
 
+#include <fcntl.h>
+
 namespace kavro {
 
 namespace {
@@ -50,10 +52,30 @@ size_t AppendToArray(char* data, size_t size, size_t count, void* target) {
     return size * count;
 }
 
+// A download is written straight to its file. The commit syncs the file to the disk before the
+// rename (a crash must not leave a renamed file without its data), and with hundreds of
+// megabytes still dirty that sync alone took a tenth of the transfer: the writeback of each
+// finished stretch is started while the transfer goes on, so the final sync has little left.
+struct DownloadTarget {
+    static constexpr qint64 kWritebackStep = 8 * 1024 * 1024;
+    QSaveFile* file = nullptr;
+    qint64 written = 0;
+    qint64 writtenBack = 0;
+};
+
 size_t WriteToFile(char* data, size_t size, size_t count, void* target) {
-    auto* file = static_cast<QSaveFile*>(target);
+    auto* t = static_cast<DownloadTarget*>(target);
     const qint64 n = qint64(size * count);
-    return file->write(data, n) == n ? size * count : 0;
+    if (t->file->write(data, n) != n)
+        return 0;
+    t->written += n;
+    if (t->written - t->writtenBack >= DownloadTarget::kWritebackStep) {
+        // Only starts the writeback; never waits for the disk.
+        ::sync_file_range(t->file->handle(), t->writtenBack, t->written - t->writtenBack,
+                          SYNC_FILE_RANGE_WRITE);
+        t->writtenBack = t->written;
+    }
+    return size * count;
 }
 
 size_t ReadFromFile(char* buffer, size_t size, size_t count, void* source) {
@@ -341,8 +363,9 @@ bool FtpClient::download(const QString& remotePath, const QString& localPath, qi
     prepare();
     CURL* h = m_curl->handle;
     curl_easy_setopt(h, CURLOPT_URL, urlFor(remotePath, false).constData());
+    DownloadTarget sink{&file};
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteToFile);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &file);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     const bool ok = perform(QStringLiteral("download ") + remotePath);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
     if (!ok) {

@@ -5,6 +5,7 @@
 #include "common/inifile.h"
 #include "common/timetext.h"
 #include "common/windows/windowplace.h"
+#include "downloader/windows/tfrmupload.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -294,10 +295,7 @@ TFrmAdEdit::TFrmAdEdit(AdEditorServices services, QWidget* parent)
     connect(btnCopyTo, &QPushButton::clicked, this, &TFrmAdEdit::btnCopyToClick);
     connect(btnRecalc, &QPushButton::clicked, this, &TFrmAdEdit::btnRecalcClick);
     connect(btnSaveSlots, &QPushButton::clicked, this, &TFrmAdEdit::btnSaveSlotsClick);
-    connect(btnUpload, &QPushButton::clicked, this, [this] {
-        btnStopClick();
-        Message(QStringLiteral("上传当前频道广告: ") + kAdUploadNotAvailable);
-    });
+    connect(btnUpload, &QPushButton::clicked, this, &TFrmAdEdit::btnUploadClick);
     connect(btnPlay, &QPushButton::clicked, this, &TFrmAdEdit::btnPlayClick);
     connect(btnStop, &QPushButton::clicked, this, &TFrmAdEdit::btnStopClick);
     connect(acPurgeMissing, &QAction::triggered, this, [this] {
@@ -513,6 +511,24 @@ void TFrmAdEdit::btnRecalcClick() {
                           .arg(report.measured.size())
                           .arg(report.lost.size())
                           .arg(report.undecodable.size()));
+}
+
+void TFrmAdEdit::btnUploadClick() {
+    btnStopClick();
+    const int n = m_editor.channel();
+    UploadWindowInputs in;
+    in.kind = UploadJob::Kind::Ads;
+    in.channel = n;
+    in.stationDir = m_services.stationDir;
+    // The tables go as saved, and with them exactly the audio the saved ad list names.
+    in.grids = {
+        {QStringLiteral("上传广告表：") + AdListFileName(n), m_editor.tables().adList},
+        {QStringLiteral("上传广告时段表：") + AdSlotFileName(n), m_editor.tables().slotTable}};
+    in.settings = {m_services.settingsPath, m_services.settingsPath};
+    in.placeFile = m_services.settingsPath;
+    auto* window = new TFrmUpload(std::move(in), {}, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->open();
 }
 
 void TFrmAdEdit::btnPlayClick() {

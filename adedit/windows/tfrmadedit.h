@@ -45,8 +45,6 @@ struct AdEditorServices {
     std::function<QDate()> today;  // unset: the computer's date
 };
 
-inline const QString kAdUploadNotAvailable = QStringLiteral("not available yet");
-
 class TFrmAdEdit : public QWidget {
     Q_OBJECT
 public:
@@ -110,6 +108,7 @@ private:
     void btnCopyAllClick();
     void btnCopyToClick();
     void btnRecalcClick();
+    void btnUploadClick();
     void btnPlayClick();
     void btnStopClick();
     void PlayTimer();

@@ -1,6 +1,8 @@
 // ftp_skip_1000_s: a schedule naming 1,000 audio files whose local copies already have the
 // server's sizes, fetched as one task (one login, every file compared, none fetched again).
-// ftp_download_mb_s: one 500 MB file over loopback (KAVRO_BENCH_FTP_MB changes the size).
+// ftp_download_mb_s: one 500 MB file over loopback (KAVRO_BENCH_FTP_MB changes the size), best
+// of two; ftp_download_curl_program_mb_s: the curl program fetching the same file from the same
+// server in turn with it, the reference that shows how fast the server itself is.
 // ftp_logins_per_run: logins the skip task sent.
 
 #include "common/gridfiles.h"
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -73,14 +76,43 @@ int main(int argc, char** argv) {
     {
         // A sparse file: the server reads zeros without the disk being filled first.
         QFile big(server.root() + QStringLiteral("/big.bin"));
-        if (!big.open(QIODevice::WriteOnly) || !big.resize(mb * 1024 * 1024))
+        if (!big.open(QIODevice::ReadWrite) || !big.resize(mb * 1024 * 1024))
             return 1;
+        // Read once, so the server sends from the page cache for every contender alike and the
+        // first one does not pay for filling it.
+        QByteArray chunk;
+        do
+            chunk = big.read(4 * 1024 * 1024);
+        while (!chunk.isEmpty());
     }
-    clock.restart();
-    if (!client.download(QStringLiteral("/big.bin"), station.filePath(QStringLiteral("big.bin")))) {
-        std::fprintf(stderr, "bench_ftp: %s\n", qPrintable(client.lastError()));
-        return 1;
+    // The curl program over the same loopback, in the same run, tells whether the figure is
+    // this client's or the server's: they take turns, and each keeps its best.
+    const QString target = station.filePath(QStringLiteral("big.bin"));
+    const QString url = QStringLiteral("ftp://127.0.0.1:%1/big.bin").arg(server.port());
+    const QString login = QStringLiteral("%1:%2").arg(QLatin1String(FtpServerFixture::kUser),
+                                                      QLatin1String(FtpServerFixture::kPassword));
+    double ours = 0;
+    double curl = 0;
+    for (int round = 0; round < 2; ++round) {
+        clock.restart();
+        if (!client.download(QStringLiteral("/big.bin"), target)) {
+            std::fprintf(stderr, "bench_ftp: %s\n", qPrintable(client.lastError()));
+            return 1;
+        }
+        ours = qMax(ours, mb / (clock.elapsed() / 1000.0));
+        QFile::remove(target);
+        QProcess reference;
+        clock.restart();
+        reference.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-u"), login,
+                                                 QStringLiteral("-o"), target, url});
+        if (!reference.waitForFinished(600000) || reference.exitCode() != 0) {
+            std::fprintf(stderr, "bench_ftp: the curl program failed\n");
+            return 1;
+        }
+        curl = qMax(curl, mb / (clock.elapsed() / 1000.0));
+        QFile::remove(target);
     }
-    std::printf("ftp_download_mb_s: %.1f\n", mb / (clock.elapsed() / 1000.0));
+    std::printf("ftp_download_mb_s: %.1f\n", ours);
+    std::printf("ftp_download_curl_program_mb_s: %.1f\n", curl);
     return 0;
 }

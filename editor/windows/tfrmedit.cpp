@@ -401,8 +401,7 @@ void TFrmEdit::buildSchedulePanel(QWidget* middle) {
     connect(btnGGEdit, &QPushButton::clicked, this, &TFrmEdit::btnGGEditClick);
     connect(btnCancelCtrl, &QPushButton::clicked, this, &TFrmEdit::btnCancelCtrlClick);
     connect(btnShowplMain, &QPushButton::clicked, this, &TFrmEdit::btnShowplMainClick);
-    connect(btnUpLoadJM, &QPushButton::clicked, this,
-            [this] { notAvailable(btnUpLoadJM->text()); });
+    connect(btnUpLoadJM, &QPushButton::clicked, this, &TFrmEdit::btnUpLoadJMClick);
     connect(btnSHowTimePlan, &QPushButton::clicked, this, &TFrmEdit::btnSHowTimePlanClick);
     layout->addWidget(plTool);
 

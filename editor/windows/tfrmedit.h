@@ -198,6 +198,7 @@ private:
     void btnCancelCtrlClick();
     void btnShowplMainClick();
     void btnShowGGJMBClick();
+    void btnUpLoadJMClick();
     void btnEditClick();
     void btnSaveTxtClick();
     void sgTabClick();

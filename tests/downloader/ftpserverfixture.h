@@ -20,13 +20,18 @@ public:
     // script: the server program, found beside the tests unless given (the benchmarks give it).
     // bytesPerSecond: a limit on the data connections (0: none), so that a test can act in the
     // middle of a transfer however fast the machine is.
-    explicit FtpServerFixture(QString script = QString(), qint64 bytesPerSecond = 0) {
+    // tlsCertFile: require explicit TLS on control and data connections, with a self-signed
+    // certificate for 127.0.0.1 written to this file (give it to the client as its CA file).
+    explicit FtpServerFixture(QString script = QString(), qint64 bytesPerSecond = 0,
+                              const QString& tlsCertFile = QString()) {
         if (script.isEmpty())
             script = QFINDTESTDATA("ftpserver.py");
         QStringList args{script, m_root.path(), QString::fromLatin1(kUser),
                          QString::fromLatin1(kPassword)};
         if (bytesPerSecond > 0)
             args << QString::number(bytesPerSecond);
+        if (!tlsCertFile.isEmpty())
+            args << QStringLiteral("--tls") << tlsCertFile;
         m_process.start(QStringLiteral("/usr/bin/python3"), args);
         while (m_port == 0 && m_process.waitForReadyRead(10000))
             readLines();

@@ -43,6 +43,7 @@ private slots:
     void progressAtMostTwentyTimesASecond();
     void stoppedUploadLeavesNoFileUnderFinalName();
     void silentServerFailsWithinConnectTimeoutAndIsNotRetried();
+    void explicitTlsProtectsControlAndData();
 };
 
 void TestFtpClient::safeNames_data() {
@@ -269,6 +270,44 @@ void TestFtpClient::silentServerFailsWithinConnectTimeoutAndIsNotRetried() {
             ++connections;
     }
     QCOMPARE(connections, 1);
+}
+
+void TestFtpClient::explicitTlsProtectsControlAndData() {
+    QTemporaryDir local;
+    const QString cert = local.filePath(QStringLiteral("server.pem"));
+    FtpServerFixture server(QString(), 0, cert);
+    QVERIFY(server.ok());
+
+    // A client that does not ask for TLS is refused by a server that requires it.
+    FtpClient plain(SettingsFor(server));
+    QVERIFY(!plain.login());
+
+    FtpSettings settings = SettingsFor(server);
+    settings.useTls = true;
+    settings.caFile = cert;  // the certificate is checked, not waved through
+    FtpClient client(settings);
+    QVERIFY2(client.login(), qPrintable(client.lastError()));
+    const QByteArray body = QByteArray(300 * 1024, 'z') + "end";
+    WriteFile(local.filePath(QStringLiteral("节目.mp3")), body);
+    QVERIFY2(client.makeFolder(QStringLiteral("/电台")), qPrintable(client.lastError()));
+    QVERIFY2(
+        client.upload(local.filePath(QStringLiteral("节目.mp3")), QStringLiteral("/电台/节目.mp3")),
+        qPrintable(client.lastError()));
+    QCOMPARE(ReadFile(server.root() + QStringLiteral("/电台/节目.mp3")), body);
+    FtpListing listing;
+    QVERIFY2(client.list(QStringLiteral("/电台"), &listing), qPrintable(client.lastError()));
+    QCOMPARE(listing.fileSize(QStringLiteral("节目.mp3")), body.size());
+    QVERIFY2(client.download(QStringLiteral("/电台/节目.mp3"),
+                             local.filePath(QStringLiteral("back.mp3"))),
+             qPrintable(client.lastError()));
+    QCOMPARE(ReadFile(local.filePath(QStringLiteral("back.mp3"))), body);
+    QCOMPARE(client.loginCount(), 1);
+    QCOMPARE(server.commandCount("PROT P"), 1);
+
+    // A certificate the client was not told to trust ends the login.
+    settings.caFile.clear();
+    FtpClient untrusting(settings);
+    QVERIFY(!untrusting.login());
 }
 
 QTEST_GUILESS_MAIN(TestFtpClient)

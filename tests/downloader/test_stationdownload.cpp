@@ -201,7 +201,8 @@ void TestStationDownload::hostileAdNameKeepsOldList() {
 }
 
 void TestStationDownload::serverKilledMidAudioKeepsOldScheduleAndSendsNoNotice() {
-    FtpServerFixture server;
+    // Limited, so the kill lands in the middle of the audio however fast the machine writes.
+    FtpServerFixture server(QString(), 2 * 1024 * 1024);
     QVERIFY(server.ok());
     PublishChannel3(server.root(), QByteArray(40 * 1024 * 1024, 'a'));
     QTemporaryDir station;

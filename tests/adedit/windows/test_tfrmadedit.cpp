@@ -7,11 +7,13 @@
 #include "audio/audiotestutil.h"
 #include "common/clock.h"
 #include "common/timetext.h"
+#include "downloader/windows/tfrmupload.h"
 #include "editor/panels/audition.h"
 #include "editor/panels/auditionadpreview.h"
 #include "playout/sharedblock.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -21,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -339,12 +342,25 @@ private slots:
         QVERIFY(f.messages.isEmpty());
     }
 
-    void uploadIsNotAvailableYet() {
+    void uploadOpensTheWindowForTheChannel() {
         Fixture f;
-        TFrmAdEdit w(f.services());
+        AdEditorServices services = f.services();
+        services.settingsPath = f.dir.filePath(QStringLiteral("Spotwell.INI"));
+        TFrmAdEdit w(services);
+        w.LoadChannel(3);
         w.btnUpload->click();
-        QCOMPARE(f.messages.size(), 1);
-        QVERIFY(f.messages.first().contains(kAdUploadNotAvailable));
+        TFrmUpload* upload = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "FrmUpload" && top->isVisible())
+                upload = qobject_cast<TFrmUpload*>(top);
+        QVERIFY(upload);
+        QCOMPARE(upload->windowTitle(), QStringLiteral("Kavro - 广告上传程序"));
+        QCOMPARE(upload->btnUpload->text(), QStringLiteral("上传广告"));
+        QCOMPARE(upload->sgTables.size(), 2);
+        QCOMPARE(upload->sgTables[1]->accessibleName(),
+                 QStringLiteral("上传广告时段表：") + AdSlotFileName(3));
+        QVERIFY(f.messages.isEmpty());
+        upload->close();
     }
 };
 

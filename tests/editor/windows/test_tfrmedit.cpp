@@ -7,6 +7,7 @@
 #include "common/gridfiles.h"
 #include "common/inifile.h"
 #include "common/textcodec.h"
+#include "downloader/windows/tfrmupload.h"
 #include "editor/schedulefixtures.h"
 #include "editor/windows/tfrmedit.h"
 #include "playout/kavroruntime.h"
@@ -21,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -408,6 +410,24 @@ private slots:
         QCOMPARE(child<QLabel>("lbHelp")->text(), QStringLiteral(" 保存文件成功 新闻.TXT"));
     }
 
+    void uploadOpensTheWindowWithTheOpenSchedule() {
+        open(named({"r1"}));
+        WriteIniString(path("Kavro.INI"), "Start", "StoreDir", "/电台");
+        click("btnUpLoadJM");
+        TFrmUpload* upload = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "FrmUpload" && w->isVisible())
+                upload = qobject_cast<TFrmUpload*>(w);
+        QVERIFY(upload);
+        QCOMPARE(upload->windowTitle(), QStringLiteral("Kavro - 节目上传程序"));
+        QCOMPARE(upload->btnUpload->text(), QStringLiteral("上传节目"));
+        QCOMPARE(upload->edStoreDir->text(), QStringLiteral("/电台"));
+        QCOMPARE(upload->sgTables.size(), 1);
+        QCOMPARE(upload->sgTables[0]->accessibleName(),
+                 QStringLiteral("上传节目：") + m_w->document().path());
+        upload->close();
+    }
+
     void channelAdsShowInTheAdViewer() {
         open(named({"r1"}));
         click("btnShowGGJMB");
@@ -546,20 +566,6 @@ private slots:
         m_w->EditCell(kColFiller, 1);
         QCOMPARE(m_w->document().grid().cell(kColFiller, 1), QString("开启"));
         QVERIFY(m_w->document().dirty());
-    }
-
-    void buttonsStillToComeSaySo_data() {
-        QTest::addColumn<QString>("button");
-        for (const char* b : {"btnUpLoadJM"})
-            QTest::newRow(b) << QString::fromLatin1(b);
-    }
-
-    void buttonsStillToComeSaySo() {
-        QFETCH(QString, button);
-        open(named({"r1"}));
-        click(qPrintable(button));
-        QVERIFY2(m_w->statusText().contains(kNotAvailableYet), qPrintable(m_w->statusText()));
-        QCOMPARE(remarks(), QStringList{"r1"});
     }
 
     // The login decides the controls; the channel rights of an editor follow the selection.
