@@ -206,7 +206,7 @@ const char* nextSeparator(const gbk::Tables& t, const char* p, const char* end) 
 
 // Any line: split on every separator, then keep number and channel from the left and date,
 // time and action from the right when there are more than six cells.
-void splitSlow(const gbk::Tables& t, const char* b, qsizetype n, LineCells& out) {
+[[gnu::noinline]] void splitSlow(const gbk::Tables& t, const char* b, qsizetype n, LineCells& out) {
     std::vector<std::pair<qsizetype, qsizetype>> pieces;
     const char* end = b + n;
     const char* p = b;
@@ -290,7 +290,10 @@ inline qsizetype findActionStart(const char* b, qsizetype e, qsizetype low) {
 #endif
 }
 
-void splitLine(const gbk::Tables& t, const char* b, qsizetype n, LineCells& out) {
+// Inlined into the day scan, which calls it for every line; the rare damaged line goes out to
+// splitSlow.
+[[gnu::always_inline]] inline void splitLine(const gbk::Tables& t, const char* b, qsizetype n,
+                                             LineCells& out) {
     // Well-formed records: "...^^YYYY-MM-DD^^HH:MM:SS^^action^^", found from the right.
     if (n >= 30 && b[n - 1] == '^' && b[n - 2] == '^') {
         const qsizetype e = n - 2;
@@ -517,9 +520,10 @@ void forEachLine(const char* base, qsizetype size, F&& f) {
     for (; block + 64 <= size; block += 64) {
         if (block + kAhead < size)
             _mm_prefetch(base + block + kAhead, _MM_HINT_T0);
-        uint64_t feeds = 0;
-        for (int k = 0; k < 4; ++k)
-            feeds |= uint64_t(byteMask16(base + block + 16 * k, '\n')) << (16 * k);
+        const char* p = base + block;
+        uint64_t feeds = uint64_t(byteMask16(p, '\n')) | uint64_t(byteMask16(p + 16, '\n')) << 16 |
+                         uint64_t(byteMask16(p + 32, '\n')) << 32 |
+                         uint64_t(byteMask16(p + 48, '\n')) << 48;
         while (feeds) {
             const qsizetype lf = block + __builtin_ctzll(feeds);
             f(start, lf);
