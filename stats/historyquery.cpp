@@ -137,12 +137,8 @@ struct LineCells {
 // The longest action word the right-anchored split looks for; longer ones take the slow path.
 constexpr qsizetype kMaxActionBytes = 96;
 
-inline bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // The fixed tail of a well-formed record before its action word, "^^YYYY-MM-DD^^HH:MM:SS^^"
-// with D standing for any digit, checked eight bytes at a time: every line of a file meets it.
+// with D standing for any digit. Every line of a file is checked, so eight bytes at a time.
 struct TailPattern {
     // Per eight-byte word: bits a literal byte must match exactly (0xFF) or a digit's high
     // nibble (0xF0), what those bits must be, and where the digits are.
