@@ -21,6 +21,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 namespace kavro {
 
 QStringList StatsCaptions() {
@@ -132,20 +137,51 @@ struct LineCells {
 // The longest action word the right-anchored split looks for; longer ones take the slow path.
 constexpr qsizetype kMaxActionBytes = 96;
 
-inline bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+// The fixed tail of a well-formed record before its action word, "^^YYYY-MM-DD^^HH:MM:SS^^"
+// with D standing for any digit. Every line of a file is checked, so eight bytes at a time.
+struct TailPattern {
+    // Per eight-byte word: bits a literal byte must match exactly (0xFF) or a digit's high
+    // nibble (0xF0), what those bits must be, and where the digits are.
+    uint64_t mustMatch[3] = {}, expected[3] = {}, digitAdd[3] = {}, digitHigh[3] = {};
+    constexpr TailPattern() {
+        constexpr char pattern[] = "^^DDDD-DD-DD^^DD:DD:DD^^";
+        for (int i = 0; i < 24; ++i) {
+            const int shift = (i % 8) * 8;
+            const bool digit = pattern[i] == 'D';
+            mustMatch[i / 8] |= uint64_t(digit ? 0xF0 : 0xFF) << shift;
+            expected[i / 8] |= uint64_t(digit ? '0' : static_cast<unsigned char>(pattern[i]))
+                               << shift;
+            if (digit) {
+                digitAdd[i / 8] |= uint64_t(0x06) << shift;
+                digitHigh[i / 8] |= uint64_t(0xF0) << shift;
+            }
+        }
+    }
+};
+inline constexpr TailPattern kTail;
 
-// "HH:MM:SS^^" preceded by "^^YYYY-MM-DD": the fixed tail of a well-formed record before its
-// action word, ending at q (the action's first byte).
+// The 24 bytes before q (the action's first byte) are the fixed tail. A digit byte XOR '0' is
+// 0..9: its high nibble is 0 and stays 0 when 6 is added (no byte can carry into the next one
+// once every high nibble is known to be 0).
 inline bool isDateTimeTail(const char* b, qsizetype q) {
     const char* s = b + q - 24;
-    return s[0] == '^' && s[1] == '^' && isDigit(s[2]) && isDigit(s[3]) && isDigit(s[4]) &&
-           isDigit(s[5]) && s[6] == '-' && isDigit(s[7]) && isDigit(s[8]) && s[9] == '-' &&
-           isDigit(s[10]) && isDigit(s[11]) && s[12] == '^' && s[13] == '^' && isDigit(s[14]) &&
-           isDigit(s[15]) && s[16] == ':' && isDigit(s[17]) && isDigit(s[18]) && s[19] == ':' &&
-           isDigit(s[20]) && isDigit(s[21]) && s[22] == '^' && s[23] == '^';
+    uint64_t bad = 0;
+    for (int w = 0; w < 3; ++w) {
+        uint64_t v;
+        std::memcpy(&v, s + 8 * w, 8);
+        const uint64_t x = v ^ kTail.expected[w];
+        bad |= (x & kTail.mustMatch[w]) | ((x + kTail.digitAdd[w]) & kTail.digitHigh[w]);
+    }
+    return bad == 0;
 }
+
+#if defined(__SSE2__)
+// Bit k set when p[k] == c, for the 16 bytes from p.
+inline unsigned byteMask16(const char* p, char c) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+}
+#endif
 
 // The next "^^" from p that starts on a character of its own (a GBK trail byte '^' is none).
 const char* nextSeparator(const gbk::Tables& t, const char* p, const char* end) {
@@ -166,7 +202,7 @@ const char* nextSeparator(const gbk::Tables& t, const char* p, const char* end) 
 
 // Any line: split on every separator, then keep number and channel from the left and date,
 // time and action from the right when there are more than six cells.
-void splitSlow(const gbk::Tables& t, const char* b, qsizetype n, LineCells& out) {
+[[gnu::noinline]] void splitSlow(const gbk::Tables& t, const char* b, qsizetype n, LineCells& out) {
     std::vector<std::pair<qsizetype, qsizetype>> pieces;
     const char* end = b + n;
     const char* p = b;
@@ -200,22 +236,68 @@ void splitSlow(const gbk::Tables& t, const char* b, qsizetype n, LineCells& out)
     }
 }
 
-void splitLine(const gbk::Tables& t, const char* b, qsizetype n, LineCells& out) {
+// nextSeparator for the short ASCII cells a record starts with: the first "^^" in the 16 bytes
+// from p when no byte before it is above 0x7F (so every byte before it is a character of its
+// own); anything else takes the character walk.
+inline const char* nextSeparatorFast(const gbk::Tables& t, const char* p, const char* end) {
+#if defined(__SSE2__)
+    if (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+        const unsigned carets = byteMask16(p, '^');
+        const unsigned pairs = carets & (carets >> 1);
+        if (pairs) {
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(pairs));
+            if ((high & ((1u << k) - 1)) == 0)
+                return p + k;
+        }
+    }
+#endif
+    return nextSeparator(t, p, end);
+}
+
+// The action's first byte of a record ending "^^" at e: the highest q in [low, e] whose 24
+// bytes before are the fixed tail; -1 when there is none.
+inline qsizetype findActionStart(const char* b, qsizetype e, qsizetype low) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time from the right: bit k of pairs is a "^^" at top - 16 + k, which
+    // would put the action at top - 14 + k. The window then moves down by 15 so that a pair
+    // across two windows is seen once.
+    for (qsizetype top = e; top >= low; top -= 15) {
+        const unsigned carets = byteMask16(b + top - 16, '^');
+        unsigned pairs = carets & (carets >> 1);
+        while (pairs) {
+            const int k = 31 - __builtin_clz(pairs);
+            const qsizetype q = top - 14 + k;
+            if (q < low)
+                break;
+            if (isDateTimeTail(b, q))
+                return q;
+            pairs &= ~(1u << k);
+        }
+    }
+    return -1;
+#else
+    for (qsizetype i = e; i >= low; --i) {
+        if (b[i - 1] == '^' && b[i - 2] == '^' && isDateTimeTail(b, i))
+            return i;
+    }
+    return -1;
+#endif
+}
+
+// Inlined into the day scan, which calls it for every line; the rare damaged line goes out to
+// splitSlow.
+[[gnu::always_inline]] inline void splitLine(const gbk::Tables& t, const char* b, qsizetype n,
+                                             LineCells& out) {
     // Well-formed records: "...^^YYYY-MM-DD^^HH:MM:SS^^action^^", found from the right.
     if (n >= 30 && b[n - 1] == '^' && b[n - 2] == '^') {
         const qsizetype e = n - 2;
-        const qsizetype low = std::max<qsizetype>(24, e - kMaxActionBytes);
-        qsizetype q = -1;
-        for (qsizetype i = e; i >= low; --i) {
-            if (b[i - 1] == '^' && b[i - 2] == '^' && isDateTimeTail(b, i)) {
-                q = i;
-                break;
-            }
-        }
+        const qsizetype q = findActionStart(b, e, std::max<qsizetype>(24, e - kMaxActionBytes));
         if (q >= 0) {
             const char* itemEnd = b + q - 24;
-            const char* s1 = nextSeparator(t, b, itemEnd);
-            const char* s2 = s1 ? nextSeparator(t, s1 + 2, itemEnd) : nullptr;
+            const char* s1 = nextSeparatorFast(t, b, itemEnd);
+            const char* s2 = s1 ? nextSeparatorFast(t, s1 + 2, itemEnd) : nullptr;
             if (s2) {
                 out.start[0] = 0;
                 out.length[0] = s1 - b;
@@ -420,10 +502,47 @@ private:
 
 namespace {
 
+// Calls f(start, lineFeed) for every line of the bytes, lineFeed being the offset of its '\n'
+// or size for a last line without one. The line feeds of 64 bytes are found at once, so the
+// walk over a file costs no branch per byte and no call per line.
+template <typename F>
+void forEachLine(const char* base, qsizetype size, F&& f) {
+    qsizetype start = 0;
+    qsizetype block = 0;
+#if defined(__SSE2__)
+    // The mapped pages come from memory, not from a cache: asking for the bytes a page ahead
+    // keeps the loads from waiting on each line (the hardware's own prefetch stops at a page).
+    constexpr qsizetype kAhead = 4096;
+    for (; block + 64 <= size; block += 64) {
+        if (block + kAhead < size)
+            _mm_prefetch(base + block + kAhead, _MM_HINT_T0);
+        const char* p = base + block;
+        uint64_t feeds = uint64_t(byteMask16(p, '\n')) | uint64_t(byteMask16(p + 16, '\n')) << 16 |
+                         uint64_t(byteMask16(p + 32, '\n')) << 32 |
+                         uint64_t(byteMask16(p + 48, '\n')) << 48;
+        while (feeds) {
+            const qsizetype lf = block + __builtin_ctzll(feeds);
+            f(start, lf);
+            start = lf + 1;
+            feeds &= feeds - 1;
+        }
+    }
+#endif
+    for (qsizetype i = block; i < size; ++i) {
+        if (base[i] == '\n') {
+            f(start, i);
+            start = i + 1;
+        }
+    }
+    if (start < size)
+        f(start, size);
+}
+
 // Reads one day file and keeps the lines that pass the filters; problem says why a file that
-// exists could not be read.
-void scanDay(const QString& path, const Filters& filters, HistoryResult::Day& out,
-             QString& problem) {
+// exists could not be read. found is the worker's own list, reused from day to day, so a day's
+// result is allocated once at its final size.
+void scanDay(const QString& path, const Filters& filters, HistoryResult::Day& out, QString& problem,
+             std::vector<uint32_t>& found) {
     try {
         out.file = DayFileBytes::open(path);
     } catch (const FileError& e) {
@@ -437,26 +556,22 @@ void scanDay(const QString& path, const Filters& filters, HistoryResult::Day& ou
     }
     const gbk::Tables& t = gbk::tables();
     const char* base = out.file->data();
-    const qsizetype size = out.file->size();
-    out.lines.reserve(static_cast<size_t>(size / 80));
+    found.clear();
     LineCells cells;
-    qsizetype pos = 0;
-    while (pos < size) {
-        const void* lf = std::memchr(base + pos, '\n', static_cast<size_t>(size - pos));
-        const qsizetype lfAt = lf ? static_cast<const char*>(lf) - base : size;
-        qsizetype n = lfAt - pos;
-        if (n > 0 && base[pos + n - 1] == '\r')
+    forEachLine(base, out.file->size(), [&](qsizetype start, qsizetype lf) {
+        qsizetype n = lf - start;
+        if (n > 0 && base[start + n - 1] == '\r')
             --n;
-        const qsizetype start = pos;
-        pos = lfAt + 1;
         if (n == 0)
-            continue;
+            return;
         splitLine(t, base + start, n, cells);
         if (filters.matches(t, base + start, cells))
-            out.lines.emplace_back(static_cast<uint32_t>(start), static_cast<uint32_t>(n));
-    }
-    if (out.lines.empty())
+            found.push_back(static_cast<uint32_t>(start));
+    });
+    if (found.empty())
         out.file.reset();
+    else
+        out.starts.assign(found.begin(), found.end());
 }
 
 }  // namespace
@@ -483,8 +598,9 @@ HistoryResult RunHistoryQuery(const QString& stationDir, const StatsQuery& query
     threads = std::min(threads, static_cast<int>(paths.size()));
     std::atomic<int> next{0};
     auto work = [&] {
+        std::vector<uint32_t> found;
         for (int i = next++; i < paths.size(); i = next++)
-            scanDay(paths[i], filters, days[static_cast<size_t>(i)], problems[i]);
+            scanDay(paths[i], filters, days[static_cast<size_t>(i)], problems[i], found);
     };
     std::vector<std::thread> workers;
     for (int i = 1; i < threads; ++i)
@@ -496,10 +612,10 @@ HistoryResult RunHistoryQuery(const QString& stationDir, const StatsQuery& query
     for (size_t i = 0; i < days.size(); ++i) {
         if (!problems[static_cast<qsizetype>(i)].isEmpty())
             result.problems.append(problems[static_cast<qsizetype>(i)]);
-        if (days[i].lines.empty())
+        if (days[i].starts.empty())
             continue;
         result.m_firstRow.push_back(result.m_rows);
-        result.m_rows += static_cast<int>(days[i].lines.size());
+        result.m_rows += static_cast<int>(days[i].starts.size());
         result.m_days.push_back(std::move(days[i]));
     }
     return result;
@@ -513,8 +629,14 @@ QString HistoryResult::cell(int col, int row) const {
     const size_t d = static_cast<size_t>(
         std::upper_bound(m_firstRow.begin(), m_firstRow.end(), row) - m_firstRow.begin() - 1);
     const Day& day = m_days[d];
-    const auto& [offset, length] = day.lines[static_cast<size_t>(row - m_firstRow[d])];
-    const char* line = day.file->data() + offset;
+    const char* file = day.file->data();
+    const qsizetype start = day.starts[static_cast<size_t>(row - m_firstRow[d])];
+    const qsizetype rest = day.file->size() - start;
+    const char* line = file + start;
+    const void* lf = std::memchr(line, '\n', static_cast<size_t>(rest));
+    qsizetype length = lf ? static_cast<const char*>(lf) - line : rest;
+    if (length > 0 && line[length - 1] == '\r')
+        --length;
     LineCells cells;
     splitLine(gbk::tables(), line, length, cells);
     return gbk::decode(line + cells.start[col], cells.length[col]);

@@ -92,11 +92,12 @@ public:
     QStringList problems;
     int daysRead = 0;
 
-    // The matching lines of one day file: its bytes and each line's offset and length. A row
-    // is split again when it is read, which costs less than keeping its cells.
+    // The matching lines of one day file: its bytes and where each line starts (it ends at the
+    // next line feed). A row is split again when it is read, which costs less than keeping its
+    // cells.
     struct Day {
         std::shared_ptr<const class DayFileBytes> file;
-        std::vector<std::pair<uint32_t, uint32_t>> lines;
+        std::vector<uint32_t> starts;
     };
 
 private:

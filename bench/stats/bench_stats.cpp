@@ -2,7 +2,9 @@
 // 4,500 records each, generated into a temporary station first, outside the timing) with the
 // page cache warm, the same with a file-name filter, the query against a plain line-splitting
 // scan of the same files in the same run, and a 2,000-row schedule printed to PDF. Each figure
-// is the best of five runs.
+// is the best of five runs; the year query and the plain scan take turns, so that both meet the
+// same neighbours on a shared machine. The query's CPU time (all its threads) is printed beside
+// its wall time, and the memory a year's result holds.
 
 #include "common/atomicfile.h"
 #include "common/gridtable.h"
@@ -12,6 +14,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -21,6 +24,9 @@
 #include <functional>
 #include <string_view>
 #include <vector>
+
+#include <time.h>
+#include <unistd.h>
 
 using namespace kavro;
 
@@ -77,6 +83,50 @@ double bestSeconds(const std::function<void()>& run) {
     return s[0];
 }
 
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The best wall and CPU seconds of five runs of a and of b, the two taking turns.
+struct Timing {
+    double wall = 1e9;
+    double cpu = 1e9;
+    void run(const std::function<void()>& f) {
+        QElapsedTimer t;
+        const double cpu0 = processCpuSeconds();
+        t.start();
+        f();
+        wall = std::min(wall, t.nsecsElapsed() / 1e9);
+        cpu = std::min(cpu, processCpuSeconds() - cpu0);
+    }
+};
+void bestInTurns(Timing& a, const std::function<void()>& runA, Timing& b,
+                 const std::function<void()>& runB) {
+    for (int i = 0; i < 5; ++i) {
+        a.run(runA);
+        b.run(runB);
+    }
+}
+
+// Resident memory of the process in MB, from /proc/self/statm: all of it, and the part not
+// backed by files (the mapped day files are the page cache's own pages).
+struct Resident {
+    double all = 0;
+    double heap = 0;
+};
+Resident resident() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    if (fields.size() < 3)
+        return {};
+    const double page = static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024 * 1024);
+    return {fields[1].toDouble() * page, (fields[1].toDouble() - fields[2].toDouble()) * page};
+}
+
 // The plainest scan of the same files: read each whole, split lines, count those whose channel
 // cell (the second) is "1".
 long long referenceScan(const QStringList& paths) {
@@ -130,15 +180,22 @@ int main(int argc, char** argv) {
         paths.append(p);
 
     int rows = RunHistoryQuery(station.path(), query).rowCount();  // warms the page cache
-    const double year =
-        bestSeconds([&] { rows = RunHistoryQuery(station.path(), query).rowCount(); });
+    long long channelOne = 0;
+    Timing year, reference;
+    bestInTurns(
+        year, [&] { rows = RunHistoryQuery(station.path(), query).rowCount(); }, reference,
+        [&] { channelOne = referenceScan(paths); });
     StatsQuery contains = query;
     contains.file = QStringLiteral("新闻");
     int found = 0;
     const double containsYear =
         bestSeconds([&] { found = RunHistoryQuery(station.path(), contains).rowCount(); });
-    long long channelOne = 0;
-    const double reference = bestSeconds([&] { channelOne = referenceScan(paths); });
+    const Resident before = resident();
+    Resident held;
+    {
+        const HistoryResult result = RunHistoryQuery(station.path(), query);
+        held = resident();
+    }
 
     const GridTable schedule = scheduleTable(2000);
     PrintLayout layout;
@@ -152,10 +209,14 @@ int main(int argc, char** argv) {
     std::printf("stats_year_records: %d\n", rows);
     std::printf("stats_year_contains_records: %d\n", found);
     std::printf("stats_year_reference_channel1_records: %lld\n", channelOne);
-    std::printf("stats_year_query_s: %.3f\n", year);
+    std::printf("stats_year_query_s: %.3f\n", year.wall);
+    std::printf("stats_year_query_cpu_s: %.3f\n", year.cpu);
+    std::printf("stats_year_result_mb: %.0f\n", held.all - before.all);
+    std::printf("stats_year_result_heap_mb: %.0f\n", held.heap - before.heap);
     std::printf("stats_year_contains_query_s: %.3f\n", containsYear);
-    std::printf("stats_year_reference_scan_s: %.3f\n", reference);
-    std::printf("stats_year_vs_reference_ratio: %.2f\n", year / reference);
+    std::printf("stats_year_reference_scan_s: %.3f\n", reference.wall);
+    std::printf("stats_year_reference_scan_cpu_s: %.3f\n", reference.cpu);
+    std::printf("stats_year_vs_reference_ratio: %.2f\n", year.wall / reference.wall);
     std::printf("print_pdf_2000_rows_s: %.3f\n", print);
     return 0;
 }

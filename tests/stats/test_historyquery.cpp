@@ -289,6 +289,12 @@ private slots:
                 gbk("报时^^"))
             << QStringList{"   1",       "1",        fromGbk(QByteArray("\x81\x5E.mp3")),
                            "2014-05-01", "07:00:01", "报时"};
+        QTest::newRow("a ^^ inside the action of a well-formed record stays in the action")
+            << gbk("   3^^2^^a.mp3^^2014-05-01^^07:00:01^^开始^^播出^^")
+            << QStringList{"   3", "2", "a.mp3", "2014-05-01", "07:00:01", "开始^^播出"};
+        QTest::newRow("a non-digit in the time is no record tail: cells taken from the right")
+            << gbk("   3^^2^^a.mp3^^2014-05-01^^07:0::01^^开始^^播出^^")
+            << QStringList{"   3", "2", "a.mp3^^2014-05-01", "07:0::01", "开始", "播出"};
         QTest::newRow("cut off inside the action")
             << gbk("   3^^2^^a.mp3^^2014-05-01^^07:00:01^^开始")
             << QStringList{"   3", "2", "a.mp3", "2014-05-01", "07:00:01", "开始"};
@@ -308,6 +314,62 @@ private slots:
         QFETCH(QByteArray, line);
         QFETCH(QStringList, cells);
         QCOMPARE(SplitHistoryLine(line), cells);
+    }
+
+    // Records whose cells and lines take every length and place around the widths the scan
+    // reads at once (16 and 64 bytes, the longest action it looks for) keep their cells, with
+    // either line end and whether or not the last line has one. Each day file starts with a
+    // different number of empty lines, so the records fall at every offset of a 64-byte block.
+    void cellsAtEveryLength_data() {
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::addColumn<bool>("lastLineEnded");
+        QTest::newRow("CR LF, last line ended") << QByteArray("\r\n") << true;
+        QTest::newRow("LF, last line cut off") << QByteArray("\n") << false;
+    }
+
+    void cellsAtEveryLength() {
+        QFETCH(QByteArray, lineEnd);
+        QFETCH(bool, lastLineEnded);
+        // A character whose GBK trail byte is '^': "^^" right after it is no separator there.
+        const QString caret = fromGbk(QByteArray("\x81\x5E"));
+        QList<QStringList> records;
+        for (int r = 0; r < 200; ++r) {
+            const QString number = QStringLiteral("%1").arg(r, r % 23);
+            const QString channel = r % 5 == 0   ? caret
+                                    : r % 3 == 0 ? QStringLiteral("频道")
+                                                 : QString::number(r % 9);
+            const QString item = QStringLiteral("音x").repeated(r % 37);
+            const QString time = QStringLiteral("07:%1:00").arg(r % 60, 2, 10, QLatin1Char('0'));
+            QString action(r % 93, QLatin1Char('a'));
+            if (r % 2)
+                action.insert(action.size() / 2, QStringLiteral("^^"));
+            if (r % 4 == 0 && !action.isEmpty())
+                action[0] = QChar(0x64AD);  // 播
+            records.append({number, channel, item, QStringLiteral("2026-05-01"), time, action});
+        }
+        QByteArray bytes;
+        for (const QStringList& cells : records) {
+            const QByteArray line = recordLine(cells);
+            QCOMPARE(SplitHistoryLine(line), cells);
+            bytes += line + lineEnd;
+        }
+        if (!lastLineEnded)
+            bytes.chop(lineEnd.size());
+        HistoryStation st;
+        const QDate first = day("2026-05-01");
+        constexpr int kShifts = 64;
+        for (int k = 0; k < kShifts; ++k)
+            st.writeRaw(first.addDays(k).toString(QStringLiteral("yyyy-MM-dd")) + ".His",
+                        QByteArray(k, '\n') + bytes);
+        StatsQuery q;
+        q.from = first;
+        q.to = first.addDays(kShifts - 1);
+        const HistoryResult result = RunHistoryQuery(st.path(), q);
+        QCOMPARE(result.rowCount(), kShifts * records.size());
+        for (int r = 0; r < result.rowCount(); ++r) {
+            for (int c = kStatsColChannel; c < kStatsColumns; ++c)
+                QCOMPARE(result.cell(c, r), records[r % records.size()][c]);
+        }
     }
 
     void damagedFileQueriesTheRest() {
