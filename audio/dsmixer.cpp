@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <thread>
@@ -542,6 +543,9 @@ void TcbDSMixerChannel::OpenFile(const QString& fileName) {
     }
     Lock lock = lockToDiscardReader("OpenFile");
     ReleaseBuffer();
+    m_firstHeardUs.store(kNotHeard);
+    m_heardMsBanked = 0;
+    m_lastHeardMs.store(0);
     m_reader.reset();
     ResetFileSettings();
     m_length.store(0);
@@ -607,6 +611,7 @@ void TcbDSMixerChannel::ReleaseBuffer() {
     m_worker->SetActive(false);
     m_voice->setPlaying(false);
     m_mixer.bus().remove(m_voice.get());
+    BankHeard();
     m_underrunsReleased += m_voice->underruns();
     m_voice.reset();
     m_staging = std::vector<std::uint8_t>();
@@ -644,6 +649,7 @@ void TcbDSMixerChannel::StopLocked() {
     m_worker->SetActive(false);
     m_voice->setPlaying(false);
     m_mixer.bus().quiesce();
+    BankHeard();
     m_voice->resetCursors();
     m_fading.store(false);
     m_state.store(csStopped);
@@ -657,6 +663,21 @@ void TcbDSMixerChannel::StopLocked() {
 
 void TcbDSMixerChannel::Play() {
     Lock lock = lockFor250ms("Play");
+    PlayLocked(TChannelVoice::kNoFrame);
+}
+
+void TcbDSMixerChannel::PlayAt(std::int64_t atUs) {
+    Lock lock = lockFor250ms("Play");
+    if (m_state.load() == csPlaying)
+        return;
+    m_mixer.EnsureOpen();
+    const TMixBus& bus = m_mixer.bus();
+    const std::optional<std::int64_t> frame = bus.frameAtUs(atUs);
+    // A frame the device has already taken cannot be waited for: play at once.
+    PlayLocked(frame && *frame > bus.framesRendered() ? *frame : TChannelVoice::kNoFrame);
+}
+
+void TcbDSMixerChannel::PlayLocked(std::int64_t startFrame) {
     if (m_state.load() == csPlaying)
         return;
     CreateBuffer();
@@ -664,9 +685,53 @@ void TcbDSMixerChannel::Play() {
     FollowDeviceFormat();
     if (!m_prefilled)
         Refill();
+    m_voice->setStartFrame(startFrame);
     m_voice->setPlaying(true);
     m_state.store(csPlaying);
     m_worker->SetActive(true);
+}
+
+void TcbDSMixerChannel::NoteHeard() {
+    if (!m_voice || m_firstHeardUs.load() != kNotHeard)
+        return;
+    const std::int64_t frame = m_voice->firstFrame();
+    if (frame == TChannelVoice::kNoFrame)
+        return;
+    // A device without a timeline: the worker's step is the nearest moment known.
+    m_firstHeardUs.store(
+        m_mixer.bus().frameTimeUs(frame).value_or(m_clock.monotonicMs() * 1000));
+}
+
+double TcbDSMixerChannel::HeardMsNow() const {
+    if (!m_voice || m_format.nAvgBytesPerSec == 0)
+        return 0;
+    std::uint64_t bytes = m_voice->readTotal();
+    // The silence after the end of the file is not the file.
+    if (m_endTotal >= 0)
+        bytes = std::min(bytes, std::uint64_t(m_endTotal));
+    return double(bytes) * 1000.0 / double(m_format.nAvgBytesPerSec);
+}
+
+void TcbDSMixerChannel::BankHeard() {
+    NoteHeard();
+    m_heardMsBanked += HeardMsNow();
+}
+
+std::optional<std::int64_t> TcbDSMixerChannel::FirstHeardUs() {
+    Lock lock = lockBriefly();
+    if (lock)
+        NoteHeard();
+    const std::int64_t us = m_firstHeardUs.load();
+    return us == kNotHeard ? std::nullopt : std::optional<std::int64_t>(us);
+}
+
+int TcbDSMixerChannel::HeardMs() {
+    Lock lock = lockBriefly();
+    if (!lock)
+        return m_lastHeardMs.load();
+    const int ms = int(std::lround(m_heardMsBanked + HeardMsNow()));
+    m_lastHeardMs.store(ms);
+    return ms;
 }
 
 void TcbDSMixerChannel::Pause() {
@@ -889,6 +954,8 @@ void TcbDSMixerChannel::Update() {
     m_worker->WaitForDevice();
     if (!m_voice)
         return;
+    // Taken while the device's timeline is the one the frame belongs to.
+    NoteHeard();
     FollowDeviceFormat();
     const std::int64_t r = std::int64_t(m_voice->readTotal());
     // The end is tracked as a byte total rather than a ring offset, so that a file shorter than

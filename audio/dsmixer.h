@@ -205,6 +205,11 @@ public:
     // Play from the position (or continue after Pause). Throws EAudioError "No file opened",
     // EAbort when the device cannot be opened, EAudioReadError from the first fill.
     void Play();
+    // As Play, but the first sample is heard at monotonic clock time atUs (µs), to the sample
+    // on a clock-paced device, even in the middle of a period; at once when that moment is no
+    // longer ahead of the device or the device keeps no timeline. Meanwhile the player counts
+    // as playing.
+    void PlayAt(std::int64_t atUs);
     void Pause();
     // Stops and rewinds to the start of the playable range. No OnPlayEnd.
     void Stop();
@@ -252,6 +257,13 @@ public:
     // false (and empty regions) when nothing is queued.
     bool LockPlayingData(std::uint32_t offset, std::uint32_t count, TPlayingData* data);
     void UnlockPlayingData();
+
+    // What was heard of the file since OpenFile, from the device's own account of the frames
+    // it took: the monotonic clock time (µs) at which its first sample reached the device
+    // (nullopt while nothing was heard), and the milliseconds of the file heard, counted up to
+    // the end of its data, over every play since OpenFile.
+    std::optional<std::int64_t> FirstHeardUs();
+    int HeardMs();
 
     // Periods in which the device found this player's ring short (silence was played instead).
     std::uint64_t Underruns();
@@ -307,6 +319,11 @@ private:
     void SetVolumeLocked(int volume);
     void ReleaseForClose();
     void PostBufferLost();
+    void PlayLocked(std::int64_t startFrame);
+    // Keeps what the voice heard before its cursors are reset or it is released.
+    void NoteHeard();
+    void BankHeard();
+    double HeardMsNow() const;
     std::uint8_t SilenceByte() const { return m_format.wBitsPerSample == 8 ? 0x80 : 0; }
 
     TcbDSMixer& m_mixer;
@@ -338,6 +355,10 @@ private:
     int m_fadeStartVolume = 0;
     int m_fadeTarget = 0;
     std::uint64_t m_underrunsReleased = 0;
+    static constexpr std::int64_t kNotHeard = INT64_MIN;
+    std::atomic<std::int64_t> m_firstHeardUs{kNotHeard};
+    double m_heardMsBanked = 0;
+    std::atomic<int> m_lastHeardMs{0};
     QString m_lastError;
     int m_tag = 0;
 

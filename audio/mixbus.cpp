@@ -99,6 +99,8 @@ void TChannelVoice::resetCursors() {
     m_read = 0;
     m_readTotal.store(0, std::memory_order_release);
     m_writeTotal.store(0, std::memory_order_release);
+    m_startFrame.store(kNoFrame, std::memory_order_release);
+    m_firstFrame.store(kNoFrame, std::memory_order_release);
     m_underrunThisPass = false;
     if (m_useResampler) {
         // Start the next play with an empty filter rather than the tail of the last one.
@@ -191,11 +193,27 @@ void TChannelVoice::accumulate(float* out, const float* src, int frames, int dev
     m_curRight = gr;
 }
 
-void TChannelVoice::mixInto(float* out, int frames, int deviceChannels, int deviceRate) {
+void TChannelVoice::mixInto(float* out, int frames, int deviceChannels, int deviceRate,
+                            std::int64_t blockFrame) {
     // Converted for another rate than the device now runs at: silence until the writer has
     // set the voice up for it, never the ring at the wrong speed.
     if (deviceRate != m_deviceRate.load(std::memory_order_acquire))
         return;
+    std::int64_t start = m_startFrame.load(std::memory_order_acquire);
+    if (start != kNoFrame) {
+        if (start >= blockFrame + frames)
+            return;
+        // Reached: from now on the voice plays on as any other. A start the writer changed
+        // meanwhile stays for the next block.
+        if (m_startFrame.compare_exchange_strong(start, kNoFrame, std::memory_order_acq_rel) &&
+            start > blockFrame) {
+            const int skip = int(start - blockFrame);
+            out += std::size_t(skip) * std::size_t(deviceChannels);
+            frames -= skip;
+            blockFrame = start;
+        }
+    }
+    const bool firstBlock = m_firstFrame.load(std::memory_order_relaxed) == kNoFrame;
     m_underrunThisPass = false;
     const int rate = m_rate.load(std::memory_order_acquire);
     soxr* s = m_soxr.load(std::memory_order_acquire);
@@ -224,6 +242,8 @@ void TChannelVoice::mixInto(float* out, int frames, int deviceChannels, int devi
     }
     if (m_underrunThisPass)
         m_underruns.fetch_add(1, std::memory_order_relaxed);
+    if (firstBlock && m_read > 0)
+        m_firstFrame.store(blockFrame, std::memory_order_release);
 }
 
 void TMixBus::add(TChannelVoice* voice) {
@@ -254,20 +274,40 @@ void TMixBus::quiesce() const {
         std::this_thread::sleep_for(std::chrono::microseconds(50));
 }
 
+std::optional<std::int64_t> TMixBus::frameTimeUs(std::int64_t frame) const {
+    const std::int64_t origin = m_originUs.load(std::memory_order_acquire);
+    const std::int64_t r = rate();
+    if (origin == kNoOrigin || r <= 0)
+        return std::nullopt;
+    return origin + frame * 1000000 / r;
+}
+
+std::optional<std::int64_t> TMixBus::frameAtUs(std::int64_t us) const {
+    const std::int64_t origin = m_originUs.load(std::memory_order_acquire);
+    const std::int64_t r = rate();
+    if (origin == kNoOrigin || r <= 0)
+        return std::nullopt;
+    const std::int64_t d = us - origin;
+    // The first frame heard at or after us.
+    return d <= 0 ? -((-d) * r / 1000000) : (d * r + 999999) / 1000000;
+}
+
 void TMixBus::render(float* out, int frames) {
     m_epoch.fetch_add(1);
     const int ch = channels();
     const int rate = this->rate();
+    const std::int64_t frame0 = m_frame.load(std::memory_order_relaxed);
     std::fill(out, out + std::size_t(frames) * ch, 0.0f);
     for (int done = 0; done < frames;) {
         const int n = std::min(frames - done, TChannelVoice::kMaxFrames);
         for (auto& slot : m_voices) {
             TChannelVoice* v = slot.load();
             if (v && v->playing())
-                v->mixInto(out + std::size_t(done) * ch, n, ch, rate);
+                v->mixInto(out + std::size_t(done) * ch, n, ch, rate, frame0 + done);
         }
         done += n;
     }
+    m_frame.store(frame0 + frames, std::memory_order_release);
     m_tap.write(out, frames, ch);
     m_epoch.fetch_add(1);
 }

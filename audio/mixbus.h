@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct soxr;
@@ -79,11 +80,24 @@ public:
     // Only while the voice is not playing and no render pass is using it (TMixBus::quiesce).
     void resetCursors();
     std::uint64_t underruns() const { return m_underruns.load(std::memory_order_relaxed); }
+    // The voice stays silent, its ring untouched, until the device's timeline (see TMixBus)
+    // reaches `frame`, and starts there even in the middle of a period; kNoFrame: at once. Set
+    // before setPlaying(true); resetCursors() clears it.
+    static constexpr std::int64_t kNoFrame = -1;
+    void setStartFrame(std::int64_t frame) {
+        m_startFrame.store(frame, std::memory_order_release);
+    }
+    std::int64_t startFrame() const { return m_startFrame.load(std::memory_order_acquire); }
+    // The frame of the device's timeline that took the ring's first byte since the last
+    // resetCursors(); kNoFrame while none was taken.
+    std::int64_t firstFrame() const { return m_firstFrame.load(std::memory_order_acquire); }
 
     // ---- Audio callback only ----
     // Adds `frames` frames of this voice into out (deviceChannels interleaved floats per frame)
-    // for a device running at deviceRate.
-    void mixInto(float* out, int frames, int deviceChannels, int deviceRate);
+    // for a device running at deviceRate; the block starts at frame `blockFrame` of the
+    // device's timeline.
+    void mixInto(float* out, int frames, int deviceChannels, int deviceRate,
+                 std::int64_t blockFrame = 0);
 
     static constexpr int kMaxFrames = 1024;  // the bus renders in chunks of at most this
 
@@ -107,6 +121,8 @@ private:
     std::atomic<float> m_gainRight{1.0f};
     std::atomic<int> m_rate;
     std::atomic<std::uint64_t> m_underruns{0};
+    std::atomic<std::int64_t> m_startFrame{kNoFrame};
+    std::atomic<std::int64_t> m_firstFrame{kNoFrame};
 
     // Callback-owned state.
     std::uint64_t m_read = 0;
@@ -171,6 +187,21 @@ public:
         return m_nextPeriodDueMs.load(std::memory_order_acquire);
     }
 
+    // The device's timeline: frame 0 is the first frame the device took since it started, heard
+    // at monotonic clock time originUs (µs). A device sets it before its audio thread starts;
+    // a clock-paced device knows it exactly, a sound card only up to its output latency.
+    static constexpr std::int64_t kNoOrigin = INT64_MIN;
+    void beginTimeline(std::int64_t originUs) {
+        m_frame.store(0, std::memory_order_release);
+        m_originUs.store(originUs, std::memory_order_release);
+    }
+    // Frames rendered on the timeline so far: the next period starts at this frame.
+    std::int64_t framesRendered() const { return m_frame.load(std::memory_order_acquire); }
+    // Monotonic µs of a frame of the timeline, and the first frame heard at or after a time;
+    // nullopt while no device has begun a timeline.
+    std::optional<std::int64_t> frameTimeUs(std::int64_t frame) const;
+    std::optional<std::int64_t> frameAtUs(std::int64_t us) const;
+
     // Audio callback only: fills out (frames × channels() floats) with the mix of every playing
     // voice.
     void render(float* out, int frames);
@@ -183,6 +214,8 @@ private:
     std::array<std::atomic<TChannelVoice*>, kMaxVoices> m_voices{};
     std::atomic<std::uint64_t> m_epoch{0};  // odd while a render pass runs
     std::atomic<std::int64_t> m_nextPeriodDueMs{kNotPaced};
+    std::atomic<std::int64_t> m_frame{0};
+    std::atomic<std::int64_t> m_originUs{kNoOrigin};
     TLevelTap m_tap;
 };
 

@@ -1,6 +1,7 @@
 #include "audio/outputdevice.h"
 
 #include "audio/virtualdevice.h"
+#include "common/clock.h"
 
 #include <portaudio.h>
 
@@ -79,9 +80,13 @@ namespace {
 class TPortAudioDevice final : public TOutputDevice {
 public:
     // name: the device's name in the list ("host API: device"); empty for the system default.
-    TPortAudioDevice(TMixBus& bus, const TDeviceFormat& format, int paIndex, const QString& name,
-                     std::shared_ptr<TPortAudioLibrary> lib)
-        : TOutputDevice(bus, format), m_paIndex(paIndex), m_name(name), m_lib(std::move(lib)) {}
+    TPortAudioDevice(TMixBus& bus, Clock& clock, const TDeviceFormat& format, int paIndex,
+                     const QString& name, std::shared_ptr<TPortAudioLibrary> lib)
+        : TOutputDevice(bus, format),
+          m_clock(clock),
+          m_paIndex(paIndex),
+          m_name(name),
+          m_lib(std::move(lib)) {}
     ~TPortAudioDevice() override { Stop(); }
 
     void Start() override {
@@ -123,6 +128,10 @@ public:
         }
         m_lib->streamOpenedLocked();
         Pa_SetStreamFinishedCallback(m_stream, &TPortAudioDevice::finished);
+        // The card's first frame is heard about one output latency after the stream starts.
+        const PaStreamInfo* si = Pa_GetStreamInfo(m_stream);
+        m_bus.beginTimeline(m_clock.monotonicMs() * 1000 +
+                            std::int64_t((si ? si->outputLatency : 0.0) * 1e6));
         err = Pa_StartStream(m_stream);
         if (err != paNoError) {
             Pa_CloseStream(m_stream);
@@ -174,6 +183,7 @@ private:
         return FindDeviceByName(m_lib->outputNamesLocked(), m_name, m_paIndex);
     }
 
+    Clock& m_clock;
     int m_paIndex;
     QString m_name;
     std::shared_ptr<TPortAudioLibrary> m_lib;
@@ -317,10 +327,11 @@ std::unique_ptr<TOutputDevice> CreateOutputDevice(const TAudioDeviceInfo& info, 
         case TAudioDeviceInfo::Kind::Wav:
             return std::make_unique<TVirtualDevice>(bus, clock, format, info.path);
         case TAudioDeviceInfo::Kind::SystemDefault:
-            return std::make_unique<TPortAudioDevice>(bus, format, -1, QString(), portAudio());
-        case TAudioDeviceInfo::Kind::PortAudio:
-            return std::make_unique<TPortAudioDevice>(bus, format, info.paIndex, info.systemName,
+            return std::make_unique<TPortAudioDevice>(bus, clock, format, -1, QString(),
                                                       portAudio());
+        case TAudioDeviceInfo::Kind::PortAudio:
+            return std::make_unique<TPortAudioDevice>(bus, clock, format, info.paIndex,
+                                                      info.systemName, portAudio());
     }
     return nullptr;
 }

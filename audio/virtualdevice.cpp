@@ -207,6 +207,7 @@ void TVirtualDevice::Start() {
     // must not depend on how busy the machine is. Paced by monotonic time, as a sound card is
     // paced by its crystal: setting the clock neither stops the periods nor renders a burst.
     const qint64 t0 = m_clock.monotonicMs();
+    m_bus.beginTimeline(t0 * 1000);
     publishNextDue(t0);
     m_running.store(true, std::memory_order_release);
     m_thread = std::thread([this, t0] { run(t0); });

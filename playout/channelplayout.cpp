@@ -29,8 +29,17 @@ ChannelPlayout::ChannelPlayout(PlayoutEngine& engine, QObject* parent)
       m_speech(new SpeechPlayout(engine.clock(), *m_synth, engine.channels(), this)),
       m_deadAir(new DeadAirWatch(engine.clock(), engine.channels(), m_entries, engine.deviceTable(),
                                  this)),
-      m_loudness(new LoudnessCache(engine.paths().stationDir, this)) {
+      m_loudness(new LoudnessCache(engine.paths().stationDir, this)),
+      m_asRun(new AsRunLog(
+          engine.clock(), engine.paths().stationDir, [&engine] { return engine.history().date(); },
+          this)) {
     auto log = [&engine](const QString& m) { engine.LogOperation(m); };
+    m_entries.asRun = m_asRun;
+    connect(m_asRun, &AsRunLog::writeFailed, this, [&engine](const QString& m) {
+        engine.LogOperation(QStringLiteral("播出实况记录写入失败:") + m);
+    });
+    connect(&engine, &PlayoutEngine::aboutToShutDown, m_asRun,
+            [this] { m_asRun->endAll(kAsRunStopped); });
     m_deadAir->log = log;
     connect(&engine, &PlayoutEngine::aboutToShutDown, m_deadAir, &DeadAirWatch::stop);
     m_entries.log = log;

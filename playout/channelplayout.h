@@ -46,6 +46,7 @@ public:
     SpeechPlayout& speech() { return *m_speech; }
     DeadAirWatch& deadAir() { return *m_deadAir; }
     LoudnessCache& loudness() { return *m_loudness; }
+    AsRunLog& asRun() { return *m_asRun; }
 
     // The operator switches a channel on: the engine binds it and loads its schedule, then the
     // channel joins the entry due one second ago.
@@ -71,6 +72,7 @@ private:
     SpeechPlayout* m_speech;
     DeadAirWatch* m_deadAir;
     LoudnessCache* m_loudness;
+    AsRunLog* m_asRun;
 };
 
 }  // namespace kavro

@@ -117,6 +117,21 @@ void EntryPlayer::fadeInFrom(TcbDSMixerChannel* p, int positionMs, int volume) {
     }
 }
 
+AsRunLine EntryPlayer::asRunEntry(int n, int r) const {
+    const GridTable& g = m_channels[n - 1].schedule;
+    AsRunLine line;
+    line.channel = n;
+    line.row = r;
+    line.type = g.cell(kColType, r).trimmed();
+    line.item = g.cell(kColFile, r);
+    const bool timed = line.type == kTypeTimedFile || line.type == kTypeTimedFileInsert ||
+                       line.type == kTypeTimedRelay || line.type == kTypeTimedRelayInsert;
+    if (timed && asRun)
+        line.scheduled = QDateTime(asRun->day(), QTime(0, 0))
+                             .addSecs(TimeToSeconds(g.cell(kColStartTime, r)));
+    return line;
+}
+
 bool EntryPlayer::StartEntry(int n, int r, int position) {
     if (n < 1 || n > kChannelCount)
         return false;
@@ -139,6 +154,8 @@ bool EntryPlayer::StartEntry(int n, int r, int position) {
         return false;
     }
     c.preFaded = false;
+    asRunEnded(n, kAsRunStopped);
+    const AsRunLine asRunLine = asRunEntry(n, r);
     if (IsProgrammeType(type) && SegmentHead(n, r) == r)
         c.play.segmentStartMs = m_clock.monotonicMs();
 
@@ -155,13 +172,19 @@ bool EntryPlayer::StartEntry(int n, int r, int position) {
             StopBeforeNewEntry(n);
         c.play.currentRow = r;
         if (!m_hooks.startRelay) {
+            if (asRun)
+                asRun->skipped(asRunLine, QStringLiteral("skipped: relays not enabled"));
             skipHookedEntry(n, r, QStringLiteral("转播功能未启用,跳过:"));
             return false;
         }
         if (!m_hooks.startRelay(n, r)) {
+            if (asRun)
+                asRun->skipped(asRunLine, kAsRunRelayFailed);
             skipHookedEntry(n, r, QStringLiteral("转播启动失败,跳过:"));
             return false;
         }
+        if (asRun)
+            asRun->started(asRunLine, nullptr);
         const QString after = c.schedule.cell(kColAfterPlay, r).trimmed();
         if (!after.isEmpty())
             m_deviceSwitching.ExecuteAfterPlay(n, after);
@@ -184,13 +207,25 @@ bool EntryPlayer::StartEntry(int n, int r, int position) {
     if (m_settings.chkForceStopCB())
         StopBeforeNewEntry(n);
     bool started = false;
+    QString failure = kAsRunMissingFile;
     // A file that cannot be prepared must not fall through to StartFilePlay, which would play
     // the previous entry's file again.
     if (PrepareEntryFile(n, r)) {
         started = StartFilePlay(n, position);
+        failure = m_startFailure;
     } else {
+        const QString path = EntryFilePath(n, r);
+        if (!path.isEmpty() && QFileInfo(path).isFile())
+            failure = QStringLiteral("skipped: cannot speak text");
         emit statusText(QStringLiteral(" 不能装入文件:") + c.schedule.cell(kColFile, r) +
                         QStringLiteral(",频道禁用或文件不存在!"));
+    }
+    if (asRun) {
+        if (started)
+            asRun->started(asRunLine, IsTextOrIniFile(c.play.currentFile) ? nullptr
+                                                                          : programmePlayer(n));
+        else
+            asRun->skipped(asRunLine, failure);
     }
     if (!started)
         fileEntryNotStarted(n, r, fileInsert);
@@ -267,6 +302,7 @@ bool EntryPlayer::PrepareEntryFile(int n, int r) {
 }
 
 bool EntryPlayer::StartFilePlay(int n, int position) {
+    m_startFailure = kAsRunMissingFile;
     TChannel& c = m_channels[n - 1];
     TcbDSMixerChannel* p = programmePlayer(n);
     if (!c.mixer || !p || !c.usable || !QFileInfo(c.play.currentFile).isFile())
@@ -274,6 +310,7 @@ bool EntryPlayer::StartFilePlay(int n, int position) {
     const int r = c.play.currentRow;
     const QString path = c.play.currentFile;
     if (IsTextOrIniFile(path)) {
+        m_startFailure = QStringLiteral("skipped: cannot speak text");
         // The text is the programme now: what the player still plays would end under it and
         // move the schedule on while the text is being read.
         if (p->State() != csStopped)
@@ -311,6 +348,9 @@ bool EntryPlayer::StartFilePlay(int n, int position) {
         if (previous)
             previous->CloseFile();
     } catch (const std::exception& e) {
+        const bool decoding = dynamic_cast<const EAudioError*>(&e) ||
+                              dynamic_cast<const EAudioReadError*>(&e);
+        m_startFailure = decoding ? kAsRunCannotDecode : QStringLiteral("skipped: no device");
         if (previous) {
             // The prepared player failed: the one that worked stays the programme player, so
             // that whatever starts next does not meet the same fault.
@@ -374,6 +414,7 @@ bool EntryPlayer::PlayFillerFile(int n, const QString& path) {
     if (!c.mixer || !p || !c.usable || !QFileInfo(path).isFile())
         return false;
     stopSpeech(n);
+    asRunEnded(n, kAsRunStopped);
     try {
         p->OpenFile(path);
         if (m_hooks.loudnessGain)
@@ -405,6 +446,7 @@ void EntryPlayer::OnProgrammeEnd(int n) {
     // it belongs to the file that is gone, and the new one must play on.
     if (!p || p->State() != csStopped)
         return;
+    asRunEnded(n, kAsRunPlayed);
     tryPlayer(n, QStringLiteral("播出结束后关闭失败:"), [p] {
         p->SetVolume(-10000);
         p->Stop();
@@ -439,6 +481,7 @@ void EntryPlayer::OnSpeechEnd(int n, int row) {
     if (c.play.idle || c.play.currentRow != row || !IsTextOrIniFile(c.play.currentFile))
         return;
     const QString path = c.play.currentFile;
+    asRunEnded(n, kAsRunPlayed);
     logLine(QStringLiteral("频道[") + QString::number(n) + QStringLiteral("]文本朗读结束:") +
             fileNameOf(path));
     history(n, path, QStringLiteral("播出完毕"));
@@ -455,6 +498,8 @@ void EntryPlayer::startNext(int n, int row) {
 }
 
 void EntryPlayer::AfterEntryEnds(int n, int r) {
+    // A relay's run ends here; a file's or a text's has ended already.
+    asRunEnded(n, kAsRunPlayed);
     TChannel& c = m_channels[n - 1];
     if (r == 0) {
         StartFillerMusic(n);
@@ -699,6 +744,7 @@ void EntryPlayer::buttonStopClick(int n) {
         return;
     TcbDSMixerChannel* p = programmePlayer(n);
     if (speaking(n)) {
+        asRunEnded(n, kAsRunStopped);
         const QString file = m_channels[n - 1].play.currentFile;
         stopSpeech(n);
         setStatus(n, NowTimeText(m_clock) + QStringLiteral(" 停止播出:") + fileNameOf(file));
@@ -707,6 +753,7 @@ void EntryPlayer::buttonStopClick(int n) {
     }
     if (!p || p->State() == csStopped)
         return;
+    asRunEnded(n, kAsRunStopped);
     const QString file = p->FileName();
     if (!tryPlayer(n, QStringLiteral("停止播出失败:"), [p] {
             p->Stop();

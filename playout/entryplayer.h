@@ -10,6 +10,7 @@
 // a scheduler tick or an operator action.
 
 #include "common/clock.h"
+#include "playout/asrunlog.h"
 #include "playout/deviceswitching.h"
 #include "playout/devicetable.h"
 #include "playout/fillermusic.h"
@@ -42,6 +43,8 @@ public:
 
     // Where operation log lines go.
     std::function<void(const QString&)> log;
+    // Where each entry's start, end or skip is reported (none: not reported).
+    AsRunLog* asRun = nullptr;
 
     // Starts the entry of row r (position in ms into the file, characters for a spoken text).
     // True when a file started playing.
@@ -101,6 +104,12 @@ signals:
     void statusText(const QString& text);
 
 private:
+    // The as-run line of row r as the schedule names it, without what playing adds.
+    AsRunLine asRunEntry(int channel, int row) const;
+    void asRunEnded(int channel, const QString& outcome) {
+        if (asRun)
+            asRun->ended(channel, outcome);
+    }
     void logLine(const QString& m) {
         if (log)
             log(m);
@@ -130,6 +139,8 @@ private:
     const PlayoutHooks& m_hooks;
     QString m_dir;
     int m_secondTicks = 0;
+    // Why the last StartFilePlay did not start, as an as-run outcome.
+    QString m_startFailure;
 };
 
 }  // namespace kavro

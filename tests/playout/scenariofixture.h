@@ -155,6 +155,7 @@ public:
         // A flush per record is the station's protection against power cuts, not what these
         // tests look at.
         engine->history().setSyncToDisk(false);
+        engine->playout().asRun().setSyncToDisk(false);
         if (beforeStartup)
             beforeStartup(*engine);
         // The records still go to the station's history file; the test keeps its own copy with
