@@ -698,8 +698,7 @@ void TcbDSMixerChannel::NoteHeard() {
     if (frame == TChannelVoice::kNoFrame)
         return;
     // A device without a timeline: the worker's step is the nearest moment known.
-    m_firstHeardUs.store(
-        m_mixer.bus().frameTimeUs(frame).value_or(m_clock.monotonicMs() * 1000));
+    m_firstHeardUs.store(m_mixer.bus().frameTimeUs(frame).value_or(m_clock.monotonicMs() * 1000));
 }
 
 double TcbDSMixerChannel::HeardMsNow() const {

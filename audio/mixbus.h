@@ -84,9 +84,7 @@ public:
     // reaches `frame`, and starts there even in the middle of a period; kNoFrame: at once. Set
     // before setPlaying(true); resetCursors() clears it.
     static constexpr std::int64_t kNoFrame = -1;
-    void setStartFrame(std::int64_t frame) {
-        m_startFrame.store(frame, std::memory_order_release);
-    }
+    void setStartFrame(std::int64_t frame) { m_startFrame.store(frame, std::memory_order_release); }
     std::int64_t startFrame() const { return m_startFrame.load(std::memory_order_acquire); }
     // The frame of the device's timeline that took the ring's first byte since the last
     // resetCursors(); kNoFrame while none was taken.

@@ -43,19 +43,16 @@ QString AsRunLine::text() const {
     const QString lateness = scheduled.isValid() && started.isValid()
                                  ? QString::number(scheduled.msecsTo(started))
                                  : QString();
-    return QStringList{QString::number(channel),
-                       QString::number(row),
-                       CsvField(type),
-                       CsvField(item),
-                       scheduled.isValid()
-                           ? scheduled.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
-                           : QString(),
-                       started.isValid()
-                           ? started.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
-                           : QString(),
-                       lateness,
-                       QString::number(playedMs),
-                       CsvField(outcome)}
+    return QStringList{
+        QString::number(channel),
+        QString::number(row),
+        CsvField(type),
+        CsvField(item),
+        scheduled.isValid() ? scheduled.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString(),
+        started.isValid() ? started.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) : QString(),
+        lateness,
+        QString::number(playedMs),
+        CsvField(outcome)}
         .join(QLatin1Char(','));
 }
 

@@ -127,8 +127,8 @@ AsRunLine EntryPlayer::asRunEntry(int n, int r) const {
     const bool timed = line.type == kTypeTimedFile || line.type == kTypeTimedFileInsert ||
                        line.type == kTypeTimedRelay || line.type == kTypeTimedRelayInsert;
     if (timed && asRun)
-        line.scheduled = QDateTime(asRun->day(), QTime(0, 0))
-                             .addSecs(TimeToSeconds(g.cell(kColStartTime, r)));
+        line.scheduled =
+            QDateTime(asRun->day(), QTime(0, 0)).addSecs(TimeToSeconds(g.cell(kColStartTime, r)));
     return line;
 }
 
@@ -222,8 +222,8 @@ bool EntryPlayer::StartEntry(int n, int r, int position) {
     }
     if (asRun) {
         if (started)
-            asRun->started(asRunLine, IsTextOrIniFile(c.play.currentFile) ? nullptr
-                                                                          : programmePlayer(n));
+            asRun->started(asRunLine,
+                           IsTextOrIniFile(c.play.currentFile) ? nullptr : programmePlayer(n));
         else
             asRun->skipped(asRunLine, failure);
     }
@@ -348,8 +348,8 @@ bool EntryPlayer::StartFilePlay(int n, int position) {
         if (previous)
             previous->CloseFile();
     } catch (const std::exception& e) {
-        const bool decoding = dynamic_cast<const EAudioError*>(&e) ||
-                              dynamic_cast<const EAudioReadError*>(&e);
+        const bool decoding =
+            dynamic_cast<const EAudioError*>(&e) || dynamic_cast<const EAudioReadError*>(&e);
         m_startFailure = decoding ? kAsRunCannotDecode : QStringLiteral("skipped: no device");
         if (previous) {
             // The prepared player failed: the one that worked stays the programme player, so
