@@ -326,7 +326,15 @@ bool EntryPlayer::StartFilePlay(int n, int position) {
     stopSpeech(n);
     TcbDSMixerChannel* previous = nullptr;
     try {
-        if (c.standby && c.standby->State() == csStopped && c.standby->FileName() == path) {
+        // A standby set to start at its second, which has come: it plays already.
+        const bool running = m_standbyStartMs[n - 1] &&
+                             *m_standbyStartMs[n - 1] <= m_clock.nowMs() && c.standby &&
+                             c.standby->State() == csPlaying && c.standby->FileName() == path;
+        if (!running)
+            cancelStandbyStart(n);
+        m_standbyStartMs[n - 1].reset();
+        if (c.standby && (running || c.standby->State() == csStopped) &&
+            c.standby->FileName() == path) {
             // Prepared ahead: the standby player takes over with its file already open.
             previous = p;
             std::swap(c.players[kProgrammePlayer], c.standby);
@@ -381,7 +389,7 @@ void EntryPlayer::StopBeforeNewEntry(int n) {
                 QStringLiteral("]新节目播出前，停止文件播出:") + fileNameOf(p->FileName()));
 }
 
-void EntryPlayer::PrepareAhead(int n, int row) {
+void EntryPlayer::PrepareAhead(int n, int row, std::optional<qint64> startAtMs) {
     TChannel& c = m_channels[n - 1];
     if (!c.usable || !c.standby || row < 1 || row >= c.schedule.rowCount())
         return;
@@ -391,14 +399,40 @@ void EntryPlayer::PrepareAhead(int n, int row) {
     const QString path = EntryFilePath(n, row);
     if (path.isEmpty() || IsTextOrIniFile(path) || !QFileInfo(path).isFile())
         return;
-    if (c.standby->FileName() == path)
-        return;
+    cancelStandbyStart(n);
     try {
-        c.standby->OpenFile(path);
+        if (c.standby->FileName() != path)
+            c.standby->OpenFile(path);
     } catch (const std::exception&) {
         // The start opens it again and reports what fails there.
         tryPlayer(n, QStringLiteral("预备播放器关闭失败:"), [&c] { c.standby->CloseFile(); });
+        return;
     }
+    // Heard from its second at the volume a start fades in from; the start itself sets the fade
+    // going, as it does for a player it starts.
+    if (!startAtMs || !c.mixer)
+        return;
+    TcbDSMixerChannel* standby = c.standby;
+    const std::int64_t atUs = (m_clock.monotonicMs() + (*startAtMs - m_clock.nowMs())) * 1000;
+    if (tryPlayer(n, QStringLiteral("预备播放器启动失败:"), [standby, atUs] {
+            standby->SetVolume(-5000);
+            standby->PlayAt(atUs);
+        }))
+        m_standbyStartMs[n - 1] = startAtMs;
+}
+
+void EntryPlayer::cancelStandbyStart(int n) {
+    TChannel& c = m_channels[n - 1];
+    if (!m_standbyStartMs[n - 1])
+        return;
+    m_standbyStartMs[n - 1].reset();
+    if (c.standby && c.standby->State() != csStopped)
+        tryPlayer(n, QStringLiteral("预备播放器停止失败:"), [&c] { c.standby->Stop(); });
+}
+
+void EntryPlayer::StopUnusedStandby(int n, qint64 secondMs) {
+    if (m_standbyStartMs[n - 1] && *m_standbyStartMs[n - 1] <= secondMs)
+        cancelStandbyStart(n);
 }
 
 void EntryPlayer::StartFillerMusic(int n) {
@@ -415,6 +449,7 @@ bool EntryPlayer::PlayFillerFile(int n, const QString& path) {
         return false;
     stopSpeech(n);
     asRunEnded(n, kAsRunStopped);
+    cancelStandbyStart(n);
     try {
         p->OpenFile(path);
         if (m_hooks.loudnessGain)

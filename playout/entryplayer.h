@@ -22,6 +22,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace kavro {
 
@@ -54,8 +55,12 @@ public:
     void StopBeforeNewEntry(int channel);
     // Opens the audio file of a timed file entry on the channel's standby player, so that its
     // start at its second only has to press play. Anything that cannot be prepared is simply
-    // opened at the start as usual.
-    void PrepareAhead(int channel, int row);
+    // opened at the start as usual. With startAtMs (the clock time of the entry's second), the
+    // standby is also set to start by itself at that moment, to the sample, quietly as a start
+    // fades in; the entry's start then takes it over as it plays.
+    void PrepareAhead(int channel, int row, std::optional<qint64> startAtMs = std::nullopt);
+    // A standby set to start by startAtMs that no start took over is stopped again.
+    void StopUnusedStandby(int channel, qint64 secondMs);
     void StartFillerMusic(int channel);
     bool PlayFillerFile(int channel, const QString& path);
     // The programme player's end of play.
@@ -127,6 +132,8 @@ private:
     // Runs a player operation; a failure (a busy player, a broken file) is logged with what was
     // being done, and false returned, so that the caller goes on.
     bool tryPlayer(int channel, const QString& what, const std::function<void()>& operation);
+    // The standby set to start by itself no longer starts (something else plays first).
+    void cancelStandbyStart(int channel);
     // Fades a just-opened player in from -5000 to volume as a start does.
     void fadeInFrom(TcbDSMixerChannel* player, int positionMs, int volume);
 
@@ -141,6 +148,8 @@ private:
     int m_secondTicks = 0;
     // Why the last StartFilePlay did not start, as an as-run outcome.
     QString m_startFailure;
+    // The clock time each channel's standby is set to start by itself at.
+    std::array<std::optional<qint64>, kChannelCount> m_standbyStartMs;
 };
 
 }  // namespace kavro

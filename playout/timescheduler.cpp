@@ -113,9 +113,16 @@ void TimeScheduler::tmCheckTimeTimer() {
     const int t = now + DayOffsetSeconds(day, now);
 
     if (!standby) {
-        for (int n = 1; n <= kChannelCount; ++n)
-            if (m_channels[n - 1].usable)
-                checkChannel(n, t);
+        const qint64 secondMs = QDateTime(day, QTime(0, 0).addSecs(now)).toMSecsSinceEpoch();
+        const std::optional<qint64> nextSecondMs = now == real && day == nowDt.date()
+                                                       ? std::optional<qint64>(secondMs + 1000)
+                                                       : std::nullopt;
+        for (int n = 1; n <= kChannelCount; ++n) {
+            if (!m_channels[n - 1].usable)
+                continue;
+            checkChannel(n, t, nextSecondMs);
+            m_player.StopUnusedStandby(n, secondMs);
+        }
     }
     if (relayTick)
         relayTick();
@@ -128,7 +135,7 @@ void TimeScheduler::tmCheckTimeTimer() {
     emit secondHandled(now);
 }
 
-void TimeScheduler::checkChannel(int n, int t) {
+void TimeScheduler::checkChannel(int n, int t, std::optional<qint64> nextSecondMs) {
     TChannel& c = m_channels[n - 1];
     const int fadeOut = m_settings.spFadeOut();
     // Copies: a start may lead anywhere (a chain of entries), but never to a reload.
@@ -161,7 +168,7 @@ void TimeScheduler::checkChannel(int n, int t) {
     // The entry of the next second gets its file opened now, after this second's work.
     for (int i = 0; i < rows.size(); ++i) {
         if (secondsList[i] == t + 1) {
-            m_player.PrepareAhead(n, rows[i]);
+            m_player.PrepareAhead(n, rows[i], nextSecondMs);
             break;
         }
     }

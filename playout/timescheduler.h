@@ -100,7 +100,9 @@ private:
     auto logger() {
         return [this](const QString& m) { logLine(m); };
     }
-    void checkChannel(int channel, int t);
+    // startAtMs: the clock time of second t + 1 when the tick handles the clock's own second
+    // (not one it catches up), for the entries prepared ahead to start on it by themselves.
+    void checkChannel(int channel, int t, std::optional<qint64> nextSecondMs);
 
     Clock& m_clock;
     SchedulerSettings& m_settings;

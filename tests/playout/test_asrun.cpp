@@ -115,9 +115,18 @@ private slots:
             }
             previousEnd = s.frameAt(started.addMSecs(f[7].toInt()));
         }
-        // Timed entries start on their second (to within a device period).
-        QVERIFY2(fields(lines[1])[6].toInt() >= 0 && fields(lines[1])[6].toInt() <= 12,
-                 qPrintable(lines[1]));
+        // A timed entry after silence is heard from its second (within a millisecond: a sine
+        // rising from zero at the quiet volume of a fade-in takes a few samples to be heard),
+        // and its line says so.
+        for (int i : {1, 4}) {
+            const QStringList f = fields(lines[i]);
+            QVERIFY2(f[6] == "0", qPrintable(lines[i]));
+            const QDateTime second = QDateTime::fromString(f[4], Qt::ISODate);
+            const std::int64_t first = firstLoud(w, 0, 8, s.frameAt(second.addMSecs(-300)));
+            QVERIFY2(first - s.frameAt(second) >= 0 && first - s.frameAt(second) <= 44,
+                     qPrintable(lines[i] + QStringLiteral(": heard %1 frames after its second")
+                                               .arg(first - s.frameAt(second))));
+        }
         // The history holds what the hooks recorded and nothing of the as-run lines.
         const QStringList his = fileLines(HistoryFilePath(s.st.path(), QDate(2026, 5, 6)));
         QCOMPARE(his.size(), s.history.size());
