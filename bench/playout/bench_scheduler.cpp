@@ -2,7 +2,8 @@
 //
 // start_offset_max_ms     stepped clock, wav devices, 200 timed entries: the largest distance,
 //                         read in the air-check recording, between an entry's second and the first
-//                         sample of its file (goal: one device period, about 12 ms)
+//                         sample of its file (goal: 1 ms; the file starts on the frame of its
+//                         second)
 // start_lateness_p50_ms   wall clock, null devices, 100 timed entries 2 s apart: median of (the
 //                         moment the programme player's Play ran − the entry's second)
 // start_lateness_ratio    the same median for a free-running 333 ms tick emulated in the same run,

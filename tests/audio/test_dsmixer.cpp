@@ -216,6 +216,57 @@ private slots:
         QCOMPARE(std::count(out.begin() + kFrames, out.end(), -7.0f), std::ptrdiff_t(kFrames));
     }
 
+    // A voice given a frame of the device's timeline is silent up to it and sounds from that
+    // very frame, in the middle of a period or several periods on; the frame it started on is
+    // what it reports as its first, and its ring is not read before.
+    void voiceStartsOnItsFrame_data() {
+        QTest::addColumn<int>("startFrame");
+        QTest::newRow("at once") << int(TChannelVoice::kNoFrame);
+        QTest::newRow("on the first frame of a period") << 512;
+        QTest::newRow("in the middle of the first period") << 100;
+        QTest::newRow("in the middle of a later period") << 3 * 512 + 77;
+        QTest::newRow("in the middle of a period past the bus's chunk") << 1024 + 300;
+    }
+    void voiceStartsOnItsFrame() {
+        QFETCH(int, startFrame);
+        TWaveFormat f;
+        f.nChannels = 1;
+        f.nSamplesPerSec = kRate;
+        f.wBitsPerSample = 16;
+        f.nBlockAlign = 2;
+        f.nAvgBytesPerSec = kRate * 2;
+        TChannelVoice voice(f, kRate * 2, kRate);
+        for (std::uint32_t i = 0; i < voice.size(); i += 2) {
+            const std::int16_t v = 8192;
+            std::memcpy(voice.data() + i, &v, 2);
+        }
+        voice.publishWrite(voice.size());
+        voice.setVolumePan(0, 0);
+        voice.setStartFrame(startFrame);
+        voice.setPlaying(true);
+        TMixBus bus(kRate, 1);
+        bus.beginTimeline(0);
+        bus.add(&voice);
+        // Periods of 512 frames, but one of 2048 to cross the bus's own chunks.
+        std::vector<float> out;
+        for (int period : {512, 512, 512, 512, 2048, 512}) {
+            std::vector<float> block(std::size_t(period), -7.0f);
+            const std::int64_t before = bus.framesRendered();
+            bus.render(block.data(), period);
+            if (startFrame >= before + period)
+                QCOMPARE(voice.readTotal(), std::uint64_t(0));
+            out.insert(out.end(), block.begin(), block.end());
+        }
+        bus.remove(&voice);
+        const int first = startFrame < 0 ? 0 : startFrame;
+        const auto sounding = std::find(out.begin(), out.end(), 0.25f) - out.begin();
+        QCOMPARE(int(sounding), first);
+        QCOMPARE(std::count(out.begin() + first, out.end(), 0.25f),
+                 std::ptrdiff_t(out.size()) - first);
+        QCOMPARE(voice.firstFrame(), std::int64_t(first));
+        QCOMPARE(bus.frameTimeUs(first), std::optional<std::int64_t>(first * 1000000LL / kRate));
+    }
+
     // PortAudio's devices as listed again after a card came back.
     void portAudioDeviceIsFoundAgainByName_data() {
         QTest::addColumn<QStringList>("names");
