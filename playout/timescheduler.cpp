@@ -112,17 +112,14 @@ void TimeScheduler::tmCheckTimeTimer() {
     m_catchUp = m_catchUp && now != real;
     const int t = now + DayOffsetSeconds(day, now);
 
-    if (!standby) {
-        const qint64 secondMs = QDateTime(day, QTime(0, 0).addSecs(now)).toMSecsSinceEpoch();
-        const std::optional<qint64> nextSecondMs = now == real && day == nowDt.date()
-                                                       ? std::optional<qint64>(secondMs + 1000)
-                                                       : std::nullopt;
-        for (int n = 1; n <= kChannelCount; ++n) {
-            if (!m_channels[n - 1].usable)
-                continue;
+    const qint64 secondMs = QDateTime(day, QTime(0, 0).addSecs(now)).toMSecsSinceEpoch();
+    const std::optional<qint64> nextSecondMs =
+        now == real && day == nowDt.date() ? std::optional<qint64>(secondMs + 1000) : std::nullopt;
+    for (int n = 1; n <= kChannelCount; ++n) {
+        if (!standby && m_channels[n - 1].usable)
             checkChannel(n, t, nextSecondMs);
-            m_player.StopUnusedStandby(n, secondMs);
-        }
+        // Also when this computer went on standby or the channel was switched off meanwhile.
+        m_player.StopUnusedStandby(n, secondMs);
     }
     if (relayTick)
         relayTick();

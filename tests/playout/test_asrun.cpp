@@ -133,6 +133,26 @@ private slots:
         QVERIFY(!his.join(QLatin1Char('\n')).contains(QStringLiteral("played")));
     }
 
+    // A timed entry is set to start by itself on its second; when its start does not come (the
+    // computer went on standby, a backup's role, after the file was prepared), nothing of it
+    // goes to air beyond the period under way when the second came.
+    void timedStartThatDoesNotComeStaysOffAir() {
+        Scenario s(at("2026-05-06 07:29:58.000"));
+        s.bind(1);
+        s.schedule(1,
+                   {{kTypeTimedFile, s.tone("a.wav", 440, 2.0), "07:30:00", "00:00:02", "关闭"}});
+        QVERIFY(s.start());
+        s.runUntil(QTime(7, 29, 59, 500));
+        s.playout().scheduler().standby = true;
+        s.runUntil(QTime(7, 30, 3));
+        QVERIFY(s.records(1, kActionStart).isEmpty());
+        const Wav w = s.air(1);
+        const std::int64_t heard = firstLoud(w, 0, 8, s.frameAt(at("2026-05-06 07:30:00.000")));
+        QVERIFY2(heard < 0 || heard < s.frameAt(at("2026-05-06 07:30:00.011")),
+                 qPrintable(QStringLiteral("heard at frame %1").arg(heard)));
+        QVERIFY(firstLoud(w, 0, 8, s.frameAt(at("2026-05-06 07:30:00.011"))) < 0);
+    }
+
     void csvFields_data() {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("field");
