@@ -1,7 +1,6 @@
 #include "playout/asrunlog.h"
 
 #include "audio/dsmixer.h"
-#include "common/timetext.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,11 +23,6 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     return a / b - (a % b != 0 && (a < 0) != (b < 0));
 }
 }  // namespace
-
-QString AsRunFilePath(const QString& stationDir, const QDate& day) {
-    return QDir(stationDir)
-        .filePath(QStringLiteral("Played/") + DateText(day) + QStringLiteral(".asrun.csv"));
-}
 
 QString CsvField(const QString& value) {
     if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) &&

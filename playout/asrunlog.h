@@ -15,6 +15,7 @@
 // Main thread only.
 
 #include "common/clock.h"
+#include "playout/asrunreader.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -29,9 +30,6 @@ namespace kavro {
 
 class TcbDSMixerChannel;
 
-// stationDir + "/Played/" + "YYYY-MM-DD" + ".asrun.csv": where the programme day's as-run
-// lines are.
-QString AsRunFilePath(const QString& stationDir, const QDate& day);
 inline const QString kAsRunHeader =
     QStringLiteral("channel,row,type,item,scheduled,started,lateness_ms,played_ms,outcome");
 
@@ -66,7 +64,7 @@ public:
     AsRunLog(const Clock& clock, const QString& stationDir, std::function<QDate()> day,
              QObject* parent = nullptr);
 
-    QString path() const { return AsRunFilePath(m_dir, m_day()); }
+    QString path() const { return AsRunPath(m_dir, m_day()); }
     QDate day() const { return m_day(); }
     // Whether every line is flushed to the disk before it counts as written (default on).
     void setSyncToDisk(bool on) { m_sync = on; }

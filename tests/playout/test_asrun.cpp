@@ -60,7 +60,7 @@ private slots:
         QCOMPARE(s.records(1, kActionTimeSignal).size(), 1);
         s.engine->Shutdown();
 
-        const QString path = AsRunFilePath(s.st.path(), QDate(2026, 5, 6));
+        const QString path = AsRunPath(s.st.path(), QDate(2026, 5, 6));
         QCOMPARE(s.playout().asRun().path(), path);
         const QStringList lines = fileLines(path);
         QCOMPARE(lines.value(0), kAsRunHeader);
@@ -199,6 +199,11 @@ private slots:
                 {kAsRunHeader,
                  QString("2,7,%1,\"音乐/a,b.wav\",,,,0,skipped: missing file").arg(kTypeSeqFile),
                  QString("2,7,%1,\"音乐/a,b.wav\",,,,0,skipped: missing file").arg(kTypeSeqFile)}));
+        // As the as-run page reads it.
+        const AsRunReader::Update read = AsRunReader(asRun.path()).poll();
+        QCOMPARE(read.added.size(), 2);
+        QCOMPARE(read.added[1].item, line.item);
+        QCOMPARE(read.added[1].outcome, kAsRunMissingFile);
         QFile::remove(asRun.path());
         QDir(dir.path()).mkpath(QFileInfo(asRun.path()).filePath());
         QVERIFY(!asRun.write(line));
