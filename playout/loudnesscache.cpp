@@ -15,6 +15,10 @@ namespace {
 QString numberText(double v) {
     return std::isfinite(v) ? QString::number(v, 'f', 2) : QStringLiteral("-inf");
 }
+// A true peak that is only a bound is written with a "<" before it.
+QString peakText(const TLoudness& l) {
+    return (l.truePeakIsBound ? QStringLiteral("<") : QString()) + numberText(l.truePeakDbtp);
+}
 double numberOf(const QString& t, bool* ok) {
     if (t == QLatin1String("-inf")) {
         *ok = true;
@@ -58,7 +62,9 @@ void LoudnessCache::Load() {
         r.size = cells[1].toLongLong(&ok[0]);
         r.mtimeMs = cells[2].toLongLong(&ok[1]);
         r.loudness.integratedLufs = numberOf(cells[3], &ok[2]);
-        r.loudness.truePeakDbtp = numberOf(cells[4], &ok[3]);
+        r.loudness.truePeakIsBound = cells[4].startsWith(QLatin1Char('<'));
+        r.loudness.truePeakDbtp =
+            numberOf(r.loudness.truePeakIsBound ? cells[4].mid(1) : cells[4], &ok[3]);
         if (ok[0] && ok[1] && ok[2] && ok[3])
             m_records.insert(cells[0], r);
     }
@@ -76,12 +82,18 @@ std::optional<TLoudness> LoudnessCache::Lookup(const QString& path) const {
 }
 
 void LoudnessCache::Request(const QString& path) {
-    if (path.isEmpty() || m_queued.contains(path) || Lookup(path) || !QFileInfo(path).isFile())
+    if (path.isEmpty() || Lookup(path) || !QFileInfo(path).isFile())
+        return;
+    enqueue(path, m_target);
+}
+
+void LoudnessCache::enqueue(const QString& path, std::optional<double> target) {
+    if (m_queued.contains(path))
         return;
     m_queued.insert(path);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue.push_back(path);
+        m_queue.push_back({path, target});
     }
     m_wake.notify_one();
 }
@@ -89,8 +101,13 @@ void LoudnessCache::Request(const QString& path) {
 int LoudnessCache::GainCb(const QString& path) {
     if (!m_normalise)
         return 0;
-    if (const auto l = Lookup(path))
+    if (const auto l = Lookup(path)) {
+        // Measured for a lower target, the file's true peak was not needed then; now it limits
+        // the gain, so it is measured, and the bound keeps the file clear of the ceiling meanwhile.
+        if (l->truePeakIsBound && TruePeakLimitsGain(*l, m_target, kCeilingDbtp))
+            enqueue(path, std::nullopt);
         return NormalisationGainCb(*l, m_target, kCeilingDbtp);
+    }
     Request(path);
     return 0;
 }
@@ -98,19 +115,21 @@ int LoudnessCache::GainCb(const QString& path) {
 void LoudnessCache::run() {
     for (;;) {
         QString path;
+        std::optional<double> target;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_wake.wait(lock, [this] { return m_stop.load() || !m_queue.empty(); });
             if (m_stop.load())
                 return;
-            path = m_queue.front();
+            path = m_queue.front().path;
+            target = m_queue.front().target;
             m_queue.pop_front();
         }
         const QFileInfo fi(path);
         const qint64 size = fi.size();
         const qint64 mtime = fi.lastModified().toMSecsSinceEpoch();
         try {
-            const TLoudness l = MeasureLoudness(path, &m_stop);
+            const TLoudness l = MeasureLoudness(path, &m_stop, target);
             if (m_stop.load())
                 return;
             QMetaObject::invokeMethod(
@@ -146,8 +165,7 @@ void LoudnessCache::save() {
     QTextStream out(&f);
     for (auto it = m_records.constBegin(); it != m_records.constEnd(); ++it)
         out << it.key() << '\t' << it->size << '\t' << it->mtimeMs << '\t'
-            << numberText(it->loudness.integratedLufs) << '\t'
-            << numberText(it->loudness.truePeakDbtp) << '\n';
+            << numberText(it->loudness.integratedLufs) << '\t' << peakText(it->loudness) << '\n';
     out.flush();
     if (!f.commit())
         logLine(QStringLiteral("响度缓存保存失败:") + f.errorString());
