@@ -1,9 +1,8 @@
 #pragma once
 // The loudness of every file the playout plays, measured once and kept in the station folder
-// (LoudnessCache.txt: path, size, modification time, integrated LUFS, true peak dBTP, one file
-// a line, tab-separated), so that a changed file is measured again. A true peak written as
-// "<x" is only known to lie under x: it was not measured since it did not limit the gain
-// towards the target of the day; should a higher target make it limit, it is measured then.
+// (see audio/loudnessrecords.h), so that a changed file is measured again. A true peak that was
+// not measured, since it did not limit the gain towards the target of the day, is kept as a
+// bound; should a higher target make it limit, it is measured then.
 // Measuring runs on a thread of its own, ahead of play: a file asked for before it is measured
 // plays unchanged and is measured for next time. With [Audio] Normalise=YES, GainCb() gives the
 // player's gain trim that brings a file to [Audio] LoudnessTarget, limited so its true peak stays
@@ -11,7 +10,7 @@
 //
 // Main thread, except the measuring thread, which only hands its results back queued.
 
-#include "audio/loudnessmeter.h"
+#include "audio/loudnessrecords.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -56,11 +55,6 @@ signals:
     void measured(const QString& path);
 
 private:
-    struct Record {
-        qint64 size = 0;
-        qint64 mtimeMs = 0;
-        TLoudness loudness;
-    };
     void run();
     // Queues the file for measuring for the target (none: the true peak in any case).
     void enqueue(const QString& path, std::optional<double> target);
@@ -74,7 +68,7 @@ private:
     QString m_dir;
     bool m_normalise = false;
     double m_target = -23.0;
-    QHash<QString, Record> m_records;
+    TLoudnessRecords m_records;
     QSet<QString> m_queued;  // main thread's view: asked for, result not back yet
 
     std::mutex m_mutex;
