@@ -248,6 +248,10 @@ private slots:
         QTest::newRow("tens of thousands of channels")
             << wavHeader(44100, 33147, audio.size()) + audio;
         QTest::newRow("sample rate of 0") << wavHeader(0, 2, audio.size()) + audio;
+        // The decoder spent seconds on this one, which the corrupt-media sweep found.
+        QByteArray both = hugeList;
+        both.replace(22, 2, QByteArray("\x7b\x81", 2));  // 33,147 channels
+        QTest::newRow("both at once") << both + audio;
     }
     void damagedWaveHeadersAreRefused() {
         QFETCH(QByteArray, content);
