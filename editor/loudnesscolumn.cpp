@@ -30,6 +30,7 @@ void LoudnessColumn::refresh() {
         return;
     QString error;  // an unreadable record shows no loudness; the playout reports it
     m_records = ReadLoudnessRecords(m_file, &error);
+    m_resolved.clear();
     m_readMtimeMs = mtime;
 }
 
@@ -38,7 +39,13 @@ QString LoudnessColumn::Text(const GridTable& grid, int row) {
     if (stored.isEmpty())
         return {};
     refresh();
-    const auto l = CurrentLoudness(m_records, ResolveStationPath(stored, m_dir));
+    if (m_records.isEmpty())
+        return {};
+    // Resolving may look through folders for a name in another case; each row is painted often.
+    auto it = m_resolved.constFind(stored);
+    if (it == m_resolved.constEnd())
+        it = m_resolved.insert(stored, ResolveStationPath(stored, m_dir));
+    const auto l = CurrentLoudness(m_records, *it);
     if (!l || !std::isfinite(l->integratedLufs))
         return {};
     return QStringLiteral("%1 LUFS").arg(l->integratedLufs, 0, 'f', 1);

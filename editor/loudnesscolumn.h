@@ -28,6 +28,7 @@ private:
     QString m_dir;
     QString m_file;
     TLoudnessRecords m_records;
+    QHash<QString, QString> m_resolved;  // stored file cell -> path, until the record is read again
     qint64 m_readMtimeMs = -1;
     QElapsedTimer m_sinceCheck;
 };
