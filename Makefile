@@ -10,7 +10,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DKAVRO_WERROR=ON
 endif
 
-.PHONY: all deps configure build test unit-test test-stress fuzz fuzz-long bench demo format clean
+.PHONY: all deps configure build test unit-test test-stress fuzz fuzz-long bench sweep-asan demo format clean
 
 all: build
 
@@ -50,6 +50,11 @@ bench: BUILD = build-bench
 bench: build
 	@bash scripts/run-benchmarks.sh $(BUILD)/bin
 
+# The corrupt-media sweep under AddressSanitizer and UBSan, in build-sweep-asan (SWEEP_FILES=n,
+# 10,000 by default). Not part of `make test`.
+sweep-asan: deps
+	@bash scripts/sweep-asan.sh build-sweep-asan $(or $(SWEEP_FILES),10000) $(JOBS)
+
 demo: build
 	@bash scripts/demo.sh $(BUILD)/bin
 
@@ -57,4 +62,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD) build-bench
+	rm -rf $(BUILD) $(FUZZ_BUILD) build-bench build-sweep-asan

@@ -1,5 +1,7 @@
 #include "audio/audiofilereader.h"
 
+#include "audio/riffcheck.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -54,6 +56,11 @@ int TcbAudioFileReader::interruptCallback(void* opaque) {
 TcbAudioFileReader::TcbAudioFileReader(const QString& fileName, const TAudioReaderOptions& options)
     : m_fileName(fileName), m_options(options) {
     m_network = isNetworkAddress(fileName);
+    if (!m_network) {
+        const QString damaged = CheckRiffWaveHeader(fileName);
+        if (!damaged.isEmpty())
+            throw EAudioReadError(damaged, AVERROR_INVALIDDATA);
+    }
     try {
         m_fmt = avformat_alloc_context();
         if (!m_fmt)

@@ -24,20 +24,21 @@ void check(int err, const char* what) {
                               .arg(err));
 }
 
-}  // namespace
+using State = std::unique_ptr<ebur128_state, StateDeleter>;
 
-TLoudness MeasureLoudness(const QString& path, const std::atomic<bool>* cancel) {
+// Decodes the file into a new measuring state of the given modes; stops early once *cancel turns
+// true.
+State measureFile(const QString& path, int mode, const std::atomic<bool>* cancel) {
     TcbAudioFileReader reader(path);
     const TWaveFormat& f = reader.Format();
     if (f.nChannels < 1 || f.nChannels > 2 || f.nSamplesPerSec == 0 ||
         (f.wBitsPerSample != 8 && f.wBitsPerSample != 16))
         throw EAudioError(QStringLiteral("Invalid audio format."));
-    std::unique_ptr<ebur128_state, StateDeleter> state(
-        ebur128_init(f.nChannels, f.nSamplesPerSec, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK));
+    State state(ebur128_init(f.nChannels, f.nSamplesPerSec, mode));
     if (!state)
         throw EAudioError(QStringLiteral("Loudness measurement could not start."));
     // A mono file plays on both sides of the air, so it is weighed as a dual-mono signal.
-    if (f.nChannels == 1)
+    if (f.nChannels == 1 && (mode & EBUR128_MODE_I))
         check(ebur128_set_channel(state.get(), 0, EBUR128_DUAL_MONO), "channel");
 
     const std::uint32_t blockFrames = 16384;
@@ -61,16 +62,46 @@ TLoudness MeasureLoudness(const QString& path, const std::atomic<bool>* cancel) 
             check(ebur128_add_frames_float(state.get(), converted.data(), frames), "add");
         }
     }
-    TLoudness out;
-    check(ebur128_loudness_global(state.get(), &out.integratedLufs), "integrated");
+    return state;
+}
+
+// The highest peak of any channel, as dBFS.
+double peakDb(ebur128_state* state, int (*peakOf)(ebur128_state*, unsigned int, double*)) {
     double peak = 0;
-    for (unsigned ch = 0; ch < f.nChannels; ++ch) {
+    for (unsigned ch = 0; ch < state->channels; ++ch) {
         double p = 0;
-        check(ebur128_true_peak(state.get(), ch, &p), "true peak");
+        check(peakOf(state, ch, &p), "peak");
         peak = std::max(peak, p);
     }
-    out.truePeakDbtp = peak > 0 ? 20.0 * std::log10(peak) : -HUGE_VAL;
+    return peak > 0 ? 20.0 * std::log10(peak) : -HUGE_VAL;
+}
+
+}  // namespace
+
+TLoudness MeasureLoudness(const QString& path, const std::atomic<bool>* cancel,
+                          std::optional<double> targetLufs) {
+    TLoudness out;
+    if (!targetLufs) {
+        const State state = measureFile(path, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK, cancel);
+        check(ebur128_loudness_global(state.get(), &out.integratedLufs), "integrated");
+        out.truePeakDbtp = peakDb(state.get(), &ebur128_true_peak);
+        return out;
+    }
+    const State state = measureFile(path, EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK, cancel);
+    check(ebur128_loudness_global(state.get(), &out.integratedLufs), "integrated");
+    out.truePeakDbtp = peakDb(state.get(), &ebur128_sample_peak) + kTruePeakOvershootDb;
+    out.truePeakIsBound = true;
+    if (!TruePeakLimitsGain(out, *targetLufs) || (cancel && cancel->load()))
+        return out;
+    const State peaks = measureFile(path, EBUR128_MODE_TRUE_PEAK, cancel);
+    out.truePeakDbtp = peakDb(peaks.get(), &ebur128_true_peak);
+    out.truePeakIsBound = false;
     return out;
+}
+
+bool TruePeakLimitsGain(const TLoudness& loudness, double targetLufs, double ceilingDbtp) {
+    return std::isfinite(loudness.integratedLufs) && std::isfinite(loudness.truePeakDbtp) &&
+           ceilingDbtp - loudness.truePeakDbtp < targetLufs - loudness.integratedLufs;
 }
 
 int NormalisationGainCb(const TLoudness& loudness, double targetLufs, double ceilingDbtp) {

@@ -1,6 +1,7 @@
 #pragma once
 // The keys of Kavro.INI's [Audio] section that watch what goes to air, in the style of
-// settingskeys.h.
+// settingskeys.h. Like the section's other keys they are read at start-up; the settings window
+// does not offer them.
 
 #include "playout/settingskeys.h"
 

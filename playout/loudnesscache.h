@@ -1,14 +1,16 @@
 #pragma once
 // The loudness of every file the playout plays, measured once and kept in the station folder
-// (LoudnessCache.txt: path, size, modification time, integrated LUFS, true peak dBTP, one file
-// a line, tab-separated), so that a changed file is measured again. Measuring runs on a thread
-// of its own, ahead of play: a file asked for before it is measured plays unchanged and is
-// measured for next time. With [Audio] Normalise=YES, GainCb() gives the player's gain trim
-// that brings a file to [Audio] LoudnessTarget, limited so its true peak stays under -1 dBTP.
+// (see audio/loudnessrecords.h), so that a changed file is measured again. A true peak that was
+// not measured, since it did not limit the gain towards the target of the day, is kept as a
+// bound; should a higher target make it limit, it is measured then.
+// Measuring runs on a thread of its own, ahead of play: a file asked for before it is measured
+// plays unchanged and is measured for next time. With [Audio] Normalise=YES, GainCb() gives the
+// player's gain trim that brings a file to [Audio] LoudnessTarget, limited so its true peak stays
+// under -1 dBTP.
 //
 // Main thread, except the measuring thread, which only hands its results back queued.
 
-#include "audio/loudnessmeter.h"
+#include "audio/loudnessrecords.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -53,12 +55,9 @@ signals:
     void measured(const QString& path);
 
 private:
-    struct Record {
-        qint64 size = 0;
-        qint64 mtimeMs = 0;
-        TLoudness loudness;
-    };
     void run();
+    // Queues the file for measuring for the target (none: the true peak in any case).
+    void enqueue(const QString& path, std::optional<double> target);
     void store(const QString& path, qint64 size, qint64 mtimeMs, const TLoudness& l);
     void save();
     void logLine(const QString& m) {
@@ -69,12 +68,16 @@ private:
     QString m_dir;
     bool m_normalise = false;
     double m_target = -23.0;
-    QHash<QString, Record> m_records;
+    TLoudnessRecords m_records;
     QSet<QString> m_queued;  // main thread's view: asked for, result not back yet
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<QString> m_queue;
+    struct Job {
+        QString path;
+        std::optional<double> target;
+    };
+    std::deque<Job> m_queue;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

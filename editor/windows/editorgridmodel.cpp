@@ -5,8 +5,14 @@ namespace kavro {
 EditorGridModel::EditorGridModel(GridTable* table, QObject* parent)
     : GridShapedModel(table->rowCount() - 1, table->colCount(), parent), m_table(table) {}
 
+void EditorGridModel::setShownColumn(const QString& caption, std::function<QString(int)> text) {
+    m_shownCaption = caption;
+    m_shownText = std::move(text);
+    refresh();
+}
+
 void EditorGridModel::refresh() {
-    syncShape(m_table->rowCount() - 1, m_table->colCount());
+    syncShape(m_table->rowCount() - 1, shownColumns());
 }
 
 QVariant EditorGridModel::data(const QModelIndex& index, int role) const {
@@ -14,6 +20,8 @@ QVariant EditorGridModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
         case Qt::EditRole:
         case Qt::ToolTipRole:
+            if (isShownColumn(index.column()))
+                return m_shownText(index.row() + 1);
             return m_table->cell(index.column(), index.row() + 1);
         case Qt::ForegroundRole:
             if (textColor) {
@@ -29,19 +37,20 @@ QVariant EditorGridModel::data(const QModelIndex& index, int role) const {
 
 QVariant EditorGridModel::headerData(int section, Qt::Orientation o, int role) const {
     if (role == Qt::DisplayRole && o == Qt::Horizontal)
-        return m_table->cell(section, 0);
+        return isShownColumn(section) ? m_shownCaption : m_table->cell(section, 0);
     return GridShapedModel::headerData(section, o, role);
 }
 
 Qt::ItemFlags EditorGridModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = GridShapedModel::flags(index);
-    if (index.isValid() && editable && editable(index.column(), index.row() + 1))
+    if (index.isValid() && !isShownColumn(index.column()) && editable &&
+        editable(index.column(), index.row() + 1))
         f |= Qt::ItemIsEditable;
     return f;
 }
 
 bool EditorGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || !index.isValid() ||
+    if (role != Qt::EditRole || !index.isValid() || isShownColumn(index.column()) ||
         !(editable && editable(index.column(), index.row() + 1)))
         return false;
     const QString text = value.toString();

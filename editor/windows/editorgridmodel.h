@@ -3,7 +3,8 @@
 // the data. Which cells take typing, and what a typed text may hold, are asked of the window's
 // rules; a refused text leaves the cell as it was and is reported through `refused`. The model
 // never copies the cells, so a 2,000-row schedule shows at once; call refresh() after the table
-// changed underneath (it reports the rows that came or went, so views keep their place).
+// changed underneath (it reports the rows that came or went, so views keep their place). A
+// column may be shown after the table's own that the table does not hold (the loudness).
 // Main thread only.
 
 #include "common/gridtable.h"
@@ -27,6 +28,10 @@ public:
     // The text colour of a cell; an invalid colour keeps the view's.
     std::function<QColor(int col, int row)> textColor;
 
+    // One more column after the table's own, read-only and never stored in the table: its
+    // caption and the text of each grid row.
+    void setShownColumn(const QString& caption, std::function<QString(int row)> text);
+
     void refresh();
     GridTable* table() const { return m_table; }
 
@@ -42,7 +47,12 @@ signals:
     void refused(const QString& message);
 
 private:
+    int shownColumns() const { return m_table->colCount() + (m_shownText ? 1 : 0); }
+    bool isShownColumn(int col) const { return m_shownText && col == m_table->colCount(); }
+
     GridTable* m_table;
+    QString m_shownCaption;
+    std::function<QString(int row)> m_shownText;
 };
 
 }  // namespace kavro

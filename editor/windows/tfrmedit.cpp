@@ -93,6 +93,7 @@ TFrmEdit::TFrmEdit(EditorServices services, QWidget* parent)
     : QMainWindow(parent),
       m_services(std::move(services)),
       m_doc(m_services.stationDir),
+      m_loudness(m_services.stationDir),
       m_clip(kScheduleColumns, 2) {
     name(this, QStringLiteral("FrmEdit"));
     setWindowTitle(kTitle);
@@ -441,6 +442,8 @@ void TFrmEdit::buildSchedulePanel(QWidget* middle) {
         return CellTypingAllowed(m_doc.grid(), col, row);
     };
     m_tabModel->textProblem = CellTextProblem;
+    m_tabModel->setShownColumn(LoudnessColumn::Caption(),
+                               [this](int row) { return m_loudness.Text(m_doc.grid(), row); });
     connect(m_tabModel, &EditorGridModel::edited, this, [this] { scheduleChanged(true); });
     connect(m_tabModel, &EditorGridModel::refused, this, [this](const QString& why) {
         setStatus(why);

@@ -17,6 +17,7 @@
 #include "editor/channeldevices.h"
 #include "editor/droppedfiles.h"
 #include "editor/editrights.h"
+#include "editor/loudnesscolumn.h"
 #include "editor/scheduledocument.h"
 #include "editor/scheduletemplate.h"
 
@@ -227,6 +228,7 @@ private:
 
     EditorServices m_services;
     ScheduleDocument m_doc;
+    LoudnessColumn m_loudness;
     ChannelDeviceTable m_devices;
     GridTable m_clip;
     QStringList m_deviceTexts;

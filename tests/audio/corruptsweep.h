@@ -3,10 +3,15 @@
 // flipped, headers lying about sizes and rates, empty, under the wrong extension), each decoded
 // by the real reader for up to one second of audio in a child process of its own, so that a
 // crash is counted rather than ending the sweep. A child that needs more than 2 s of wall time
-// for its second of audio counts as a hang.
+// for its second of audio counts as a hang. The player half plays each damaged file through a
+// player on the `null` device as the playout would, then a good file, which must be heard within
+// one refill of its start.
 
 #include "audio/audiofilereader.h"
 #include "audio/audiotestutil.h"
+#include "audio/dsmixer.h"
+#include "audio/virtualdevice.h"
+#include "common/clock.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,14 +20,18 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <ctime>
+#include <functional>
 
 namespace kavro::test {
 
 struct SweepResult {
     int files = 0, crashes = 0, hangs = 0, errors = 0, played = 0;
-    QStringList crashed, hung;  // the damaged files kept for a look
+    int nextGoodLate = 0;             // the good file after a damaged one was not heard in time
+    QStringList crashed, hung, late;  // the damaged files kept for a look
 };
 
 // Good files of each format in dir; returns their paths (an error text in *error).
@@ -116,7 +125,89 @@ inline QString damage(const QString& source, const QString& dir, int i, QRandomG
     }
 }
 
-inline SweepResult runSweep(const QStringList& good, const QString& dir, int count, quint32 seed) {
+// Child: the damaged file on a player of a mixer on the `null` device, as the playout plays an
+// entry, for up to half a second of a stepped clock (or until it ends or fails), then the next
+// good file on the same player. Exit 0 when the good file is heard within one refill of its
+// start, 3 when it is not.
+[[noreturn]] inline void playThenGood(const QString& damaged, const QString& good) {
+    const int devNull = open("/dev/null", O_WRONLY);
+    if (devNull >= 0)
+        dup2(devNull, 2);
+    try {
+        SteppedClock clock(QDateTime(QDate(2026, 5, 6), QTime(6, 0)));
+        const TAudioDeviceList devices = TAudioDeviceList::VirtualOnly({QStringLiteral("null")});
+        TcbDSMixer mixer(devices, clock);
+        auto* player = new TcbDSMixerChannel(mixer);  // owned by the mixer
+        mixer.Open();
+        const auto step = [&] {
+            clock.advance(TVirtualDevice::kPeriodMs);
+            if (!mixer.WaitCaughtUp(60000))
+                _exit(4);
+        };
+        try {
+            player->OpenFile(damaged);
+            player->Play();
+            for (int ms = 0; ms < 500 && player->State() == csPlaying;
+                 ms += TVirtualDevice::kPeriodMs)
+                step();
+        } catch (const std::exception&) {
+            // Refused or failed: the playout logs it and goes on to the next entry.
+        }
+        player->OpenFile(good);
+        player->Play();
+        const std::uint64_t before = mixer.Device()->FramesRendered();
+        for (int ms = 0; ms < TcbDSMixerChannel::kBufferLengthMs / 100;
+             ms += TVirtualDevice::kPeriodMs)
+            step();
+        // What the device played since the good file started: its tone, not silence.
+        const int frames = int(
+            std::min<std::uint64_t>(mixer.Device()->FramesRendered() - before, TLevelTap::kFrames));
+        std::vector<float> heard(std::size_t(frames) * 2);
+        int channels = 0;
+        const int got = mixer.LevelTap().read(heard.data(), frames, &channels);
+        float peak = 0;
+        for (int k = 0; k < got * 2; ++k)
+            peak = std::max(peak, std::fabs(heard[std::size_t(k)]));
+        _exit(peak > 0.1f ? 0 : 3);
+    } catch (...) {
+        _exit(3);
+    }
+}
+
+enum class ChildEnd { Exited, Crashed, Hung };
+
+// Runs `child` in a process of its own; *code is its exit status when it exited.
+inline ChildEnd runChild(const std::function<void()>& child, int limitMs, int* code) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        child();
+        _exit(0);
+    }
+    int status = 0;
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            break;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 >
+            limitMs) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return ChildEnd::Hung;
+        }
+        usleep(1000);
+    }
+    if (WIFSIGNALED(status))
+        return ChildEnd::Crashed;
+    *code = WEXITSTATUS(status);
+    return ChildEnd::Exited;
+}
+
+// withPlayer: each damaged file also goes through a player, followed by a good file.
+inline SweepResult runSweep(const QStringList& good, const QString& dir, int count, quint32 seed,
+                            bool withPlayer = false) {
     QRandomGenerator rnd(seed);
     SweepResult res;
     for (int i = 0; i < count; ++i) {
@@ -124,42 +215,34 @@ inline SweepResult runSweep(const QStringList& good, const QString& dir, int cou
         if (p.isEmpty())
             continue;
         ++res.files;
-        const pid_t pid = fork();
-        if (pid == 0)
-            decodeOneSecond(p);
-        int status = 0;
-        bool done = false;
-        timespec start{};
-        clock_gettime(CLOCK_MONOTONIC, &start);
-        for (;;) {
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                done = true;
-                break;
+        int code = 0;
+        ChildEnd end = runChild([&] { decodeOneSecond(p); }, 2000, &code);
+        if (end == ChildEnd::Exited && withPlayer) {
+            const QString next = good[(i + 1) % good.size()];
+            int playCode = 0;
+            // Half a second of the damaged file and one refill of the good one, at most 2 s.
+            end = runChild([&] { playThenGood(p, next); }, 2000, &playCode);
+            if (end == ChildEnd::Exited && playCode != 0) {
+                ++res.nextGoodLate;
+                res.late << p;
             }
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            if ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 > 2000)
-                break;
-            usleep(1000);
         }
-        if (!done) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+        if (end == ChildEnd::Hung) {
             ++res.hangs;
             res.hung << p;
             continue;
         }
-        if (WIFSIGNALED(status)) {
+        if (end == ChildEnd::Crashed) {
             ++res.crashes;
             res.crashed << p;
             continue;
         }
-        if (WEXITSTATUS(status) == 0) {
+        if (code == 0)
             ++res.played;
-        } else {
+        else
             ++res.errors;
-        }
-        QFile::remove(p);
+        if (!res.late.contains(p))
+            QFile::remove(p);
     }
     return res;
 }

@@ -56,6 +56,12 @@ struct SilentServer {
     ~SilentServer() { ::close(fd); }
 };
 
+QByteArray le32(std::uint32_t v) {
+    QByteArray b;
+    put32(b, v);
+    return b;
+}
+
 }  // namespace
 
 class TestAudioFileReader : public QObject {
@@ -229,6 +235,62 @@ private slots:
             QVERIFY(!e.Message().isEmpty());
             QVERIFY(e.Code() < 0);
         }
+    }
+
+    // Headers that claim more than the file holds: refused before the decoder tries (for
+    // seconds) to honour them.
+    void damagedWaveHeadersAreRefused_data() {
+        const QByteArray audio = QByteArray(44100 * 4, '\x10');
+        QByteArray hugeList = wavHeader(44100, 2, audio.size());
+        hugeList.insert(36, QByteArray("LIST") + le32(2300000000u) + "INFO");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("chunk before the data larger than the file") << hugeList + audio;
+        QTest::newRow("tens of thousands of channels")
+            << wavHeader(44100, 33147, audio.size()) + audio;
+        QTest::newRow("sample rate of 0") << wavHeader(0, 2, audio.size()) + audio;
+        // The decoder spent seconds on this one, which the corrupt-media sweep found.
+        QByteArray both = hugeList;
+        both.replace(22, 2, QByteArray("\x7b\x81", 2));  // 33,147 channels
+        QTest::newRow("both at once") << both + audio;
+    }
+    void damagedWaveHeadersAreRefused() {
+        QFETCH(QByteArray, content);
+        for (const char* ext : {"wav", "mp3"}) {  // judged by content, whatever the name says
+            const QString p = path(QStringLiteral("lying.") + QLatin1String(ext));
+            QFile f(p);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+            f.close();
+            try {
+                TcbAudioFileReader r(p);
+                QFAIL("opened");
+            } catch (const EAudioReadError& e) {
+                QVERIFY2(e.Message().startsWith(QLatin1String("Damaged WAV header")),
+                         qPrintable(e.Message()));
+            }
+        }
+    }
+
+    // What the header check must let through: the decoder plays these.
+    void imperfectButPlayableWavesStillPlay_data() {
+        const QByteArray audio = QByteArray(44100 * 4, '\x10');
+        QByteArray oddChunk = wavHeader(44100, 2, audio.size());
+        oddChunk.insert(36, QByteArray("note") + le32(3) + "abc" + '\0');  // and its pad byte
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("data cut short") << wavHeader(44100, 2, 10 * audio.size()) + audio;
+        QTest::newRow("chunk of odd size") << oddChunk + audio;
+        QTest::newRow("cut inside a chunk after the data")
+            << wavHeader(44100, 2, audio.size()) + audio + "LIST" + le32(100000) + "INFO";
+    }
+    void imperfectButPlayableWavesStillPlay() {
+        QFETCH(QByteArray, content);
+        const QString p = path(QStringLiteral("imperfect.wav"));
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        TcbAudioFileReader r(p);
+        QVERIFY(decodeAll(r).samples.size() >= 44100);
     }
 
     void deadStreamServersGiveUpInTime_data() {

@@ -87,6 +87,52 @@ private slots:
         QFETCH(int, gain);
         QCOMPARE(NormalisationGainCb({lufs, peak}, -23.0, -1.0), gain);
     }
+
+    // Measured for a target, a file's true peak is only measured where it limits the gain; the
+    // gain must be the one the full measurement gives, whether the peak limits it or not.
+    void gainForATargetIsTheExactGain_data() {
+        QTest::addColumn<bool>("overshoot");
+        QTest::addColumn<double>("overLimitDb");  // target − loudness − the exact limit
+        QTest::newRow("far under the peak's limit") << false << -15.0;
+        QTest::newRow("just under the limit") << false << -0.5;
+        QTest::newRow("over the limit") << false << 3.0;
+        // Between the limit the sample peak gives and the true one: a meter that took the
+        // sample peak for the true peak would raise it into clipping.
+        QTest::newRow("peak between the samples limits it") << true << 2.7;
+    }
+    void gainForATargetIsTheExactGain() {
+        QFETCH(bool, overshoot);
+        QFETCH(double, overLimitDb);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("f.wav");
+        if (overshoot) {
+            // A half-sample point whose neighbours all push the same way, over and over: the
+            // true peak lies 5.4 dB over the samples.
+            const int frames = 5 * 44100;
+            QByteArray data = wavHeader(44100, 2, std::uint32_t(frames * 4));
+            for (int i = 0; i < frames; ++i) {
+                const int k = i % 48 - 24, d = k >= 0 ? k : -k - 1;
+                const std::uint16_t v = std::uint16_t(std::int16_t(d % 2 ? -8000 : 8000));
+                put16(data, v);
+                put16(data, v);
+            }
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(data);
+        } else {
+            QCOMPARE(makeTone(path, 1000, 5.0, 0.3), QString());
+        }
+        const TLoudness exact = MeasureLoudness(path);
+        QVERIFY(!exact.truePeakIsBound);
+        const double target = exact.integratedLufs - 1.0 - exact.truePeakDbtp + overLimitDb;
+        const TLoudness quick = MeasureLoudness(path, nullptr, target);
+        QCOMPARE(quick.integratedLufs, exact.integratedLufs);
+        QCOMPARE(NormalisationGainCb(quick, target), NormalisationGainCb(exact, target));
+        if (quick.truePeakIsBound)
+            QVERIFY(quick.truePeakDbtp >= exact.truePeakDbtp);
+        else
+            QCOMPARE(quick.truePeakDbtp, exact.truePeakDbtp);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLoudnessMeter)

@@ -52,6 +52,32 @@ private slots:
         QCOMPARE(cache.GainCb(path), 700);
     }
 
+    // Measured for -23 LUFS, the tone's true peak did not matter and was not measured; raised to
+    // -5 LUFS, the bound stored for it would hold the tone 2 dB under the target for good.
+    void raisedTargetHasTheTruePeakMeasured() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("t.wav");
+        QCOMPARE(makeTone(path, 1000, 2.0, 0.251), QString());
+        {
+            LoudnessCache cache(dir.path());
+            QSignalSpy measured(&cache, &LoudnessCache::measured);
+            cache.Request(path);
+            QVERIFY(measured.wait(30000));
+            QVERIFY(cache.Lookup(path)->truePeakIsBound);
+        }
+        LoudnessCache again(dir.path());
+        again.setNormalise(true);
+        again.setTargetLufs(-5.0);
+        again.Load();
+        QSignalSpy measured(&again, &LoudnessCache::measured);
+        // Meanwhile the bound (6 dB over the sample peak) keeps it clear of the ceiling.
+        const int meanwhile = again.GainCb(path);
+        QVERIFY2(meanwhile > 450 && meanwhile < 550, qPrintable(QString::number(meanwhile)));
+        QVERIFY(measured.wait(30000));
+        QCOMPARE(again.GainCb(path), 700);
+        QVERIFY(!again.Lookup(path)->truePeakIsBound);
+    }
+
     void normaliseOffGivesNoGain() {
         QTemporaryDir dir;
         const QString path = dir.filePath("t.wav");

@@ -2,6 +2,7 @@
 // saving under the channel's names, the question before unsaved changes are left, texts that
 // cannot be stored, failed writes and unreadable files, the buttons still to come.
 
+#include "audio/loudnessrecords.h"
 #include "common/atomicfile.h"
 #include "common/filesizelimit.h"
 #include "common/gridfiles.h"
@@ -107,10 +108,14 @@ class TestTFrmEdit : public QObject {
     LoginSession m_session;
     LoginSession m_login;  // who logs in when open() is asked to log in
 
-    void open(const QList<QStringList>& channel1, bool login = false) {
+    // prepare: fills the station folder before the window opens it.
+    void open(const QList<QStringList>& channel1, bool login = false,
+              const std::function<void()>& prepare = {}) {
         m_st = std::make_unique<Station>();
         WriteIniString(path("Kavro.INI"), "Audio", "VirtualDevices", "9");
         writeSchedule(path("Data/节目表.W01"), channel1);
+        if (prepare)
+            prepare();
         EditorServices s;
         s.stationDir = m_st->folder();
         s.binDir = m_st->folder();  // holds no Spotwell
@@ -460,6 +465,43 @@ private slots:
         QVERIFY(child<QLabel>("lbHelp")->text().contains("保存文件成功"));
         QCOMPARE(child<QLineEdit>("edAuditor")->text(), QString());
         QVERIFY(!m_w->document().dirty());
+    }
+
+    // The column after the schedule's own shows what the playout measured, for the file as it is
+    // now, and is never stored in the schedule.
+    void loudnessColumnShowsTheMeasuredFilesOnly() {
+        const auto measured = [this] {
+            TLoudnessRecords records;
+            for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+                writeWave(path(name), 1000);
+                const QFileInfo fi(path(name));
+                if (QLatin1String(name) != QLatin1String("c.wav"))
+                    records.insert(
+                        fi.filePath(),
+                        {fi.size(), fi.lastModified().toMSecsSinceEpoch(), {-14.26, -3.0, false}});
+            }
+            writeWave(path("b.wav"), 2000);
+            QString error;
+            QVERIFY(WriteLoudnessRecords(LoudnessRecordsFile(m_st->folder()), records, &error));
+        };
+        open({entry(kTypeSeqFile, "a.wav", QString(), "00:00:01", "measured"),
+              entry(kTypeSeqFile, "b.wav", QString(), "00:00:01", "changed since"),
+              entry(kTypeSeqFile, "c.wav", QString(), "00:00:01", "never measured")},
+             false, measured);
+        auto* model = child<QTableView>("sgTab")->model();
+        const int col = kScheduleColumns;
+        QCOMPARE(model->columnCount(), col + 1);
+        QCOMPARE(model->headerData(col, Qt::Horizontal).toString(), QStringLiteral("响度"));
+        QCOMPARE(model->index(0, col).data().toString(), QStringLiteral("-14.3 LUFS"));
+        QCOMPARE(model->index(1, col).data().toString(), QString());
+        QCOMPARE(model->index(2, col).data().toString(), QString());
+        QVERIFY(!(model->flags(model->index(0, col)) & Qt::ItemIsEditable));
+        QVERIFY(!model->setData(model->index(0, col), "0 LUFS"));
+
+        click("btnSaveTab");
+        QVERIFY(child<QLabel>("lbHelp")->text().contains("保存文件成功"));
+        QCOMPARE(m_w->document().grid().colCount(), kScheduleColumns);
+        QVERIFY(!readBytes(path("Data/节目表.W01")).contains("LUFS"));
     }
 
     void unreadableScheduleIsNeverAnEmptyGrid() {
