@@ -108,6 +108,8 @@ void FernlowService::startNext() {
         onRunDone(false);
         return;
     }
+    if (ftp.password.isEmpty())
+        ftp.password = m_password;
     m_stopAsked = false;
     if (m_block.isOpen())
         m_block.setByte(SharedProgramBlock::kDownloading, 1);

@@ -48,6 +48,9 @@ public:
     // Aborts the transfer in progress, ends the run and drops the queued tasks.
     void stopRun();
 
+    // The password typed into the window, used while the settings file keeps none.
+    void setPassword(const QString& password) { m_password = password; }
+
     bool isRunning() const { return m_thread != nullptr; }
     QStringList queue() const { return m_queue.texts(); }
     bool lastRunOk() const { return m_lastRunOk; }
@@ -73,6 +76,7 @@ private:
     Clock& m_clock;
     SharedProgramBlock& m_block;
     QString m_settingsPath;
+    QString m_password;
     ClockTimer* m_timer;
     DownloadQueue m_queue;
     DownloadTask m_current;

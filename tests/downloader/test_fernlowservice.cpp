@@ -8,6 +8,7 @@
 #include "common/scheduletypes.h"
 #include "downloader/fernlow/downloadrequest.h"
 #include "downloader/fernlow/fernlowservice.h"
+#include "downloader/fernlow/fernlowsettings.h"
 #include "ftpserverfixture.h"
 #include "playout/sharedblock.h"
 
@@ -59,6 +60,8 @@ private slots:
     void queueDropsDuplicates();
     void secondDownloaderEndsAtOnce();
     void duplicateRequestDuringRunIsDroppedAndStopEndsRunAtOnce();
+    void passwordFileIsOwnerOnly_data();
+    void passwordFileIsOwnerOnly();
 };
 
 void TestFernlowService::takeRequest_data() {
@@ -178,6 +181,38 @@ void TestFernlowService::duplicateRequestDuringRunIsDroppedAndStopEndsRunAtOnce(
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QCOMPARE(b.block.byte(B::kDownloading), std::uint8_t(0));
     QCOMPARE(ReadFile(audio), QByteArray("old audio"));
+}
+
+void TestFernlowService::passwordFileIsOwnerOnly_data() {
+    QTest::addColumn<QByteArray>("before");  // empty: no file yet
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("new file") << QByteArray() << true << "pw";
+    QTest::newRow("readable file narrowed, other keys kept")
+        << QByteArray("[Start]\r\nStoreDir=/st\r\n") << true << "pw";
+    QTest::newRow("not remembered: empty")
+        << QByteArray("[Start]\r\nPasswordEdit=old\r\n") << false << "";
+}
+
+void TestFernlowService::passwordFileIsOwnerOnly() {
+    QFETCH(QByteArray, before);
+    QFETCH(bool, remember);
+    QFETCH(QString, stored);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("Fernlow.INI"));
+    if (!before.isEmpty()) {
+        WriteFile(ini, before);
+        QFile::setPermissions(
+            ini, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    FernlowSettings settings(ini);
+    settings.setPassword(QStringLiteral("pw"), remember);
+    QCOMPARE(QFile::permissions(ini) & ~(QFile::ReadUser | QFile::WriteUser),
+             QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(settings.value(QStringLiteral("PasswordEdit")), stored);
+    QCOMPARE(settings.rememberPassword(), remember);
+    if (!before.isEmpty() && before.contains("StoreDir"))
+        QCOMPARE(settings.value(QStringLiteral("StoreDir")), QStringLiteral("/st"));
 }
 
 QTEST_GUILESS_MAIN(TestFernlowService)
