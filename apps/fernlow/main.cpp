@@ -2,11 +2,13 @@
 #include "common/stationpaths.h"
 #include "downloader/fernlow/downloadrequest.h"
 #include "downloader/fernlow/fernlowservice.h"
+#include "downloader/fernlow/fernlowsettings.h"
 #include "downloader/fernlowcommand.h"
 #include "downloader/stationdownload.h"
+#include "downloader/windows/fernlowwindow.h"
 #include "playout/sharedblock.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QTextStream>
 #include <QThread>
@@ -53,7 +55,20 @@ void NotifyPlayout(int channel) {
     block.writeMessage("N4" + QByteArray::number(channel).rightJustified(2, '0'));
 }
 
-int ServeRequests(QCoreApplication& app, QTextStream& out) {
+// A window needs a display; without one (a server's session) the requests are served all the same.
+bool HasDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+int ServeRequests(int argc, char** argv) {
+    std::unique_ptr<QCoreApplication> app;
+    if (HasDisplay())
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    QTextStream out(stdout);
     const QString station = StationFolderForApp(QString());
     DownloaderLock lock;
     QString error;
@@ -72,28 +87,43 @@ int ServeRequests(QCoreApplication& app, QTextStream& out) {
     std::memcpy(block.data() + SharedProgramBlock::kDownloaderPid, &pid, sizeof pid);
 
     WallClock clock;
-    FernlowService service(clock, block,
-                           DefaultSettingsPath(station, QCoreApplication::applicationFilePath()));
-    QObject::connect(&service, &FernlowService::logLine, &app,
+    const QString settingsPath =
+        DefaultSettingsPath(station, QCoreApplication::applicationFilePath());
+    FernlowSettings settings(settingsPath);
+    FernlowService service(clock, block, settingsPath);
+    QObject::connect(&service, &FernlowService::logLine, app.get(),
                      [&out](const QString& line) { out << line << Qt::endl; });
-    QObject::connect(&service, &FernlowService::finished, &app, &QCoreApplication::exit);
+    std::unique_ptr<FernlowWindow> window;
+    if (qobject_cast<QApplication*>(app.get())) {
+        window = std::make_unique<FernlowWindow>(service, settings, QStringLiteral("Kavro"));
+        window->show();
+    }
+    QObject::connect(&service, &FernlowService::finished, app.get(), [&](int code) {
+        if (window)
+            window->savePlace();
+        QCoreApplication::exit(code);
+    });
     service.start();
-    return app.exec();
+    return app->exec();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (!IsFernlowCommand(args) && !args.contains(QLatin1String("--help")) &&
+        !args.contains(QLatin1String("-h")) && args.size() >= 4)
+        return ServeRequests(argc, argv);
+
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    const QStringList args = app.arguments().mid(1);
     if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
         out << kUsage;
         return 0;
     }
     if (!IsFernlowCommand(args)) {
-        if (args.size() >= 4)
-            return ServeRequests(app, out);
         out << (args.isEmpty() ? "节目下载程序只能从Kavro播出系统中启动" : "启动参数不对！")
             << Qt::endl
             << kUsage;
