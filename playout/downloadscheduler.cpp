@@ -150,10 +150,11 @@ bool DownloadScheduler::startDownloader() {
         logOperation(QStringLiteral(" 启动节目下载程序失败 ") + why);
         return false;
     }
-    const auto pid = static_cast<qint32>(m_process->processId());
-    std::memcpy(m_block.data() + Block::kDownloaderPid, &pid, sizeof pid);
+    // The downloader stores its own id once it holds the station's lock; one that finds another
+    // downloader serving the station ends at once and leaves that one's id and busy flag alone.
+    m_childPid = static_cast<qint32>(m_process->processId());
     m_busySinceMono = -1;
-    emit downloaderStarted(pid);
+    emit downloaderStarted(m_childPid);
     return true;
 }
 
@@ -206,13 +207,19 @@ void DownloadScheduler::watchHang() {
 void DownloadScheduler::onFinished(int exitCode, QProcess::ExitStatus status) {
     const bool crashed = status != QProcess::NormalExit;
     m_busySinceMono = -1;
-    if (m_block.isOpen()) {
+    qint32 stored = 0;
+    if (m_block.isOpen())
+        std::memcpy(&stored, m_block.data() + Block::kDownloaderPid, sizeof stored);
+    if (m_block.isOpen() && stored == m_childPid) {
         // A downloader that died in a run cannot clear its busy flag or its id any more.
         m_block.setByte(Block::kDownloading, 0);
-        std::memset(m_block.data() + Block::kDownloaderPid, 0, 4);
+        std::memset(m_block.data() + Block::kDownloaderPid, 0, sizeof stored);
     }
-    const QString text = crashed ? QStringLiteral("下载程序异常结束")
-                                 : QStringLiteral("下载程序已结束 退出码%1").arg(exitCode);
+    m_childPid = 0;
+    QString text = crashed ? QStringLiteral("下载程序异常结束")
+                           : QStringLiteral("下载程序已结束 退出码%1").arg(exitCode);
+    if (!crashed && exitCode == kAlreadyServed)
+        text += QStringLiteral("，另一个下载程序正在服务本电台，由它处理下载请求");
     say(text);
     logOperation(QLatin1Char(' ') + text);
     emit downloaderEnded(exitCode, crashed);

@@ -36,6 +36,8 @@ public:
     static constexpr int kTickMs = 1000;
     // A timed fetch is still sent this long after its time.
     static constexpr int kCatchUpSeconds = 60;
+    // The downloader's exit code when another downloader already serves the station.
+    static constexpr int kAlreadyServed = 3;
     // The fixed start arguments the downloader expects from the playout program.
     static QStringList DownloaderArguments();
 
@@ -97,7 +99,9 @@ private:
     ClockTimer* m_timer;
     QProcess* m_process = nullptr;
     std::array<QDateTime, 3> m_fired;  // the instant each timed slot last fired for
-    qint64 m_busySinceMono = -1;       // monotonic time the downloader's busy flag was first seen
+    qint64 m_busySinceMono = -1;
+    qint32 m_childPid = 0;  // the id of the downloader started here       // monotonic time the
+                            // downloader's busy flag was first seen
 };
 
 }  // namespace kavro

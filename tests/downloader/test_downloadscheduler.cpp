@@ -7,6 +7,7 @@
 #include "common/gridtable.h"
 #include "common/inifile.h"
 #include "common/scheduletypes.h"
+#include "downloader/fernlow/downloadrequest.h"
 #include "ftpserverfixture.h"
 #include "playout/downloadscheduler.h"
 #include "playout/downloadsettings.h"
@@ -95,6 +96,7 @@ private slots:
     void storedProcessIdIsNeverSignalled();
     void startedDownloaderServesRequestNotifiesAndExits();
     void hungRunIsEndedAndOldFilesStay();
+    void secondDownloaderLeavesTheServingOnesFlagsAlone();
 };
 
 void TestDownloadScheduler::requestFields_data() {
@@ -239,6 +241,25 @@ void TestDownloadScheduler::hungRunIsEndedAndOldFilesStay() {
              qPrintable(st.operations.join('\n')));
     QCOMPARE(int(st.block.byte(SharedProgramBlock::kDownloading)), 0);
     QCOMPARE(ReadFile(audio), QByteArray("old audio"));
+}
+
+void TestDownloadScheduler::secondDownloaderLeavesTheServingOnesFlagsAlone() {
+    Station st;
+    DownloaderLock serving;  // another downloader, started before this playout program
+    QString error;
+    QVERIFY(serving.tryLock(st.fixture.path(), &error));
+    const qint32 servingPid = 4242;
+    std::memcpy(st.block.data() + SharedProgramBlock::kDownloaderPid, &servingPid, 4);
+    st.block.setByte(SharedProgramBlock::kDownloading, 1);
+    QSignalSpy ended(st.scheduler.get(), &DownloadScheduler::downloaderEnded);
+    QVERIFY(st.scheduler->SendRequest(QDate(2026, 5, 4), false, false));
+    QVERIFY(ended.wait(10000));
+    QCOMPARE(ended.at(0).at(0).toInt(), DownloadScheduler::kAlreadyServed);
+    qint32 stored = 0;
+    std::memcpy(&stored, st.block.data() + SharedProgramBlock::kDownloaderPid, 4);
+    QCOMPARE(stored, servingPid);
+    QCOMPARE(int(st.block.byte(SharedProgramBlock::kDownloading)), 1);
+    QCOMPARE(int(st.block.byte(SharedProgramBlock::kDownloadFlag)), 1);  // for the serving one
 }
 
 QTEST_GUILESS_MAIN(TestDownloadScheduler)
