@@ -4,6 +4,8 @@
 #include "common/windows/windowplace.h"
 #include "downloader/fernlow/fernlowservice.h"
 #include "downloader/fernlow/fernlowsettings.h"
+#include "downloader/fernlow/remotebrowser.h"
+#include "downloader/fernlowcommand.h"
 #include "downloader/stationdownload.h"
 
 #include <QCheckBox>
@@ -18,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTime>
 #include <QVBoxLayout>
 
@@ -41,7 +44,10 @@ const QString kStopCaption = QStringLiteral("停止节目下载");
 
 FernlowWindow::FernlowWindow(FernlowService& service, FernlowSettings& settings,
                              const QString& suiteName, QWidget* parent)
-    : QWidget(parent), m_service(service), m_settings(settings) {
+    : QWidget(parent),
+      m_service(service),
+      m_settings(settings),
+      m_browser(new RemoteBrowser(this)) {
     setObjectName(QStringLiteral("FrmFernlow"));
     setWindowTitle(suiteName + QStringLiteral(" - 节目及广告下载程序"));
     setAccessibleName(windowTitle());
@@ -109,6 +115,23 @@ FernlowWindow::FernlowWindow(FernlowService& service, FernlowSettings& settings,
     lists->addWidget(lstTask);
     lists->addWidget(lstJM);
 
+    btnConnect = named(new QPushButton(QStringLiteral("登录连接FTP网站"), this),
+                       QStringLiteral("btnConnect"), QStringLiteral("登录连接FTP网站"));
+    btnUp = named(new QPushButton(QStringLiteral("上级目录"), this), QStringLiteral("btnUp"),
+                  QStringLiteral("上级目录"));
+    btnChooseStore = named(new QPushButton(QStringLiteral("选择节目存放总目录"), this),
+                           QStringLiteral("btnChooseStore"), QStringLiteral("选择节目存放总目录"),
+                           QStringLiteral("选择节目下载总目录(应该包含多个“XX频道”子目录)！"));
+    btnStoreDir = named(new QPushButton(QStringLiteral("存储目录"), this),
+                        QStringLiteral("btnStoreDir"), QStringLiteral("存储目录"));
+    lstRemote =
+        named(new QListWidget(this), QStringLiteral("lstRemote"), QStringLiteral("FTP网站目录"));
+    auto* remoteButtons = new QHBoxLayout;
+    remoteButtons->addWidget(btnConnect);
+    remoteButtons->addWidget(btnUp);
+    remoteButtons->addWidget(btnChooseStore);
+    remoteButtons->addWidget(btnStoreDir);
+
     pbFile =
         named(new QProgressBar(this), QStringLiteral("pbFile"), QStringLiteral("文件下载进度"));
     pbTask =
@@ -121,13 +144,16 @@ FernlowWindow::FernlowWindow(FernlowService& service, FernlowSettings& settings,
     auto* v = new QVBoxLayout(this);
     v->addLayout(form);
     v->addLayout(task);
+    v->addLayout(remoteButtons);
+    v->addWidget(lstRemote);
     v->addLayout(lists);
     v->addWidget(pbFile);
     v->addWidget(pbTask);
     v->addWidget(mmLog, 1);
 
-    m_inputs = {FtpServerEdit, UserIDEdit, PasswordEdit, chkMima,  edStation, StoreDir, edJMDir,
-                btnJMDir,      edGGDir,    btnGGDir,     edJMDate, edChl,     chkNotify};
+    m_inputs = {FtpServerEdit, UserIDEdit, PasswordEdit, chkMima,        edStation,
+                StoreDir,      edJMDir,    btnJMDir,     edGGDir,        btnGGDir,
+                edJMDate,      edChl,      chkNotify,    btnChooseStore, btnStoreDir};
 
     const auto storePassword = [this] {
         writeSetting(
@@ -151,6 +177,37 @@ FernlowWindow::FernlowWindow(FernlowService& service, FernlowSettings& settings,
     connect(edJMDate, &QLineEdit::textChanged, this, &FernlowWindow::showChoice);
     connect(edChl, &QLineEdit::textChanged, this, &FernlowWindow::showChoice);
     connect(btnStart, &QPushButton::clicked, this, &FernlowWindow::btnStartClick);
+    connect(btnConnect, &QPushButton::clicked, this, &FernlowWindow::btnConnectClick);
+    connect(btnUp, &QPushButton::clicked, m_browser, &RemoteBrowser::up);
+    connect(btnStoreDir, &QPushButton::clicked, this,
+            [this] { m_browser->enter(StoreDir->text()); });
+    connect(btnChooseStore, &QPushButton::clicked, this, &FernlowWindow::btnChooseStoreClick);
+    connect(lstRemote, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        if (item->data(Qt::UserRole).toBool())
+            m_browser->enter(item->text());
+    });
+    const auto stamp = [] { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss ")); };
+    connect(m_browser, &RemoteBrowser::failed, this,
+            [this, stamp](const QString& m) { log(stamp() + m); });
+    connect(m_browser, &RemoteBrowser::connectedChanged, this, [this](bool on) {
+        btnConnect->setText(on ? QStringLiteral("断开FTP网站连接")
+                               : QStringLiteral("登录连接FTP网站"));
+        btnConnect->setAccessibleName(btnConnect->text());
+        if (!on)
+            lstRemote->clear();
+    });
+    connect(
+        m_browser, &RemoteBrowser::listed, this,
+        [this, stamp](const QString& folder, const QStringList& folders, const QStringList& files) {
+            log(stamp() + folder);
+            lstRemote->clear();
+            for (const QString& f : folders) {
+                auto* item = new QListWidgetItem(f, lstRemote);
+                item->setData(Qt::UserRole, true);
+                item->setIcon(style()->standardIcon(QStyle::SP_DirIcon));
+            }
+            lstRemote->addItems(files);
+        });
 
     connect(&service, &FernlowService::logLine, this, &FernlowWindow::log);
     connect(&service, &FernlowService::queueChanged, this, [this] {
@@ -201,6 +258,36 @@ void FernlowWindow::showChoice() {
     const QList<int> channels = ParseChannelList(edChl->text(), nullptr);
     if (date.isValid() && !channels.isEmpty())
         lstJM->addItems(RemoteScheduleCandidates(date, channels.first()));
+}
+
+void FernlowWindow::btnConnectClick() {
+    if (m_browser->isConnected()) {
+        m_browser->disconnectFromServer();
+        return;
+    }
+    FtpSettings ftp;
+    StationDownloadFolders folders;
+    QString ignored;
+    ReadFernlowSettings(m_settings.path(), &ftp, &folders, &ignored);
+    ftp.host = FtpServerEdit->text().trimmed();
+    ftp.user = UserIDEdit->text();
+    ftp.password = PasswordEdit->text();
+    m_browser->connectTo(ftp);
+}
+
+void FernlowWindow::btnChooseStoreClick() {
+    if (!m_browser->isConnected()) {
+        log(QTime::currentTime().toString(QStringLiteral("hh:mm:ss ")) +
+            QStringLiteral("还没有登录FTP网站"));
+        return;
+    }
+    const QString folder = m_browser->currentFolder();
+    StoreDir->setText(folder);
+    edStation->setText(StationNameOfFolder(folder));
+    writeSetting([&] {
+        m_settings.setValue(QStringLiteral("StoreDir"), folder);
+        m_settings.setValue(QStringLiteral("edStation"), edStation->text());
+    });
 }
 
 void FernlowWindow::btnStartClick() {

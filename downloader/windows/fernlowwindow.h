@@ -20,6 +20,7 @@ class QPushButton;
 namespace kavro {
 
 class FernlowService;
+class RemoteBrowser;
 class FernlowSettings;
 struct DownloadTask;
 
@@ -31,6 +32,11 @@ public:
 
     // The start button: queues a task from the inputs, or stops the run in progress.
     void btnStartClick();
+    // "登录连接FTP网站": logs in and lists the login folder, or disconnects.
+    void btnConnectClick();
+    // "选择节目存放总目录": the remote folder shown becomes the station root.
+    void btnChooseStoreClick();
+    RemoteBrowser& browser() { return *m_browser; }
     // Saves the window's place (also done when it closes).
     void savePlace();
 
@@ -50,6 +56,11 @@ public:
     QListWidget* lstTask;
     QListWidget* lstJM;
     QPushButton* btnStart;
+    QPushButton* btnConnect;
+    QPushButton* btnUp;
+    QPushButton* btnChooseStore;
+    QPushButton* btnStoreDir;
+    QListWidget* lstRemote;
     QProgressBar* pbFile;
     QProgressBar* pbTask;
     QPlainTextEdit* mmLog;
@@ -69,6 +80,7 @@ private:
     FernlowService& m_service;
     FernlowSettings& m_settings;
     QList<QWidget*> m_inputs;
+    RemoteBrowser* m_browser;
 };
 
 }  // namespace kavro

@@ -10,6 +10,7 @@
 #include "common/scheduletypes.h"
 #include "downloader/fernlow/fernlowservice.h"
 #include "downloader/fernlow/fernlowsettings.h"
+#include "downloader/fernlow/remotebrowser.h"
 #include "downloader/ftpserverfixture.h"
 #include "downloader/windows/fernlowwindow.h"
 #include "playout/sharedblock.h"
@@ -68,6 +69,8 @@ private slots:
     void settingsWrittenAndPasswordOnlyWhileRemembered();
     void choiceListFollowsDateAndChannel();
     void buttonStartsRunAndStopsItAtOnce();
+    void stationRootChosenByBrowsingTheServer();
+    void wrongPasswordIsLoggedAndStaysDisconnected();
 };
 
 void TestFernlowWindow::everyControlIsNamed() {
@@ -141,6 +144,57 @@ void TestFernlowWindow::buttonStartsRunAndStopsItAtOnce() {
     QCOMPARE(w.window->btnStart->text(), QStringLiteral("开始节目下载"));
     QVERIFY(w.window->edChl->isEnabled());
     QVERIFY(w.window->mmLog->toPlainText().contains(QStringLiteral("停止节目下载")));
+}
+
+void TestFernlowWindow::stationRootChosenByBrowsingTheServer() {
+    FtpServerFixture server(QFINDTESTDATA("../ftpserver.py"));
+    QVERIFY(server.ok());
+    WriteFile(server.root() + QStringLiteral("/总台/电台/03频道/节目表.W03"), "x");
+    Window w;
+    w.window->FtpServerEdit->setText(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    w.window->UserIDEdit->setText(QString::fromLatin1(FtpServerFixture::kUser));
+    w.window->PasswordEdit->setText(QString::fromLatin1(FtpServerFixture::kPassword));
+    QSignalSpy listed(&w.window->browser(), &RemoteBrowser::listed);
+    const auto enter = [&](const QString& name) {
+        const QList<QListWidgetItem*> items =
+            w.window->lstRemote->findItems(name, Qt::MatchExactly);
+        QVERIFY2(items.size() == 1, qPrintable(name));
+        emit w.window->lstRemote->itemDoubleClicked(items.first());
+        QVERIFY(listed.wait(10000));
+    };
+    w.window->btnConnectClick();
+    QVERIFY(listed.wait(10000));
+    QCOMPARE(w.window->btnConnect->text(), QStringLiteral("断开FTP网站连接"));
+    enter(QStringLiteral("总台"));
+    enter(QStringLiteral("电台"));
+    QCOMPARE(listed.last().at(1).toStringList(), QStringList{QStringLiteral("03频道")});
+    w.window->btnChooseStoreClick();
+    QCOMPARE(w.window->StoreDir->text(), QStringLiteral("/总台/电台"));
+    QCOMPARE(ReadIniString(w.ini, QStringLiteral("Start"), QStringLiteral("StoreDir")),
+             QStringLiteral("/总台/电台"));
+    QCOMPARE(w.window->edStation->text(), QStringLiteral("电台"));
+    w.window->btnUp->click();
+    QVERIFY(listed.wait(10000));
+    QCOMPARE(listed.last().at(0).toString(), QStringLiteral("/总台"));
+    w.window->btnChooseStoreClick();
+    QCOMPARE(w.window->edStation->text(), QStringLiteral("/"));  // one component: no name
+    QCOMPARE(server.commandCount("USER "), 1);
+}
+
+void TestFernlowWindow::wrongPasswordIsLoggedAndStaysDisconnected() {
+    FtpServerFixture server(QFINDTESTDATA("../ftpserver.py"));
+    QVERIFY(server.ok());
+    Window w;
+    w.window->FtpServerEdit->setText(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    w.window->UserIDEdit->setText(QString::fromLatin1(FtpServerFixture::kUser));
+    w.window->PasswordEdit->setText(QStringLiteral("wrong"));
+    QSignalSpy failed(&w.window->browser(), &RemoteBrowser::failed);
+    w.window->btnConnectClick();
+    QVERIFY(failed.wait(20000));
+    QVERIFY(!w.window->browser().isConnected());
+    QVERIFY(w.window->mmLog->toPlainText().contains(
+        QStringLiteral("登录失败,检查网站名称和账号/密码是否正确")));
+    QVERIFY(!w.window->mmLog->toPlainText().contains(QStringLiteral("wrong")));
 }
 
 QTEST_MAIN(TestFernlowWindow)
