@@ -97,6 +97,7 @@ private slots:
     void startedDownloaderServesRequestNotifiesAndExits();
     void hungRunIsEndedAndOldFilesStay();
     void secondDownloaderLeavesTheServingOnesFlagsAlone();
+    void restartEndsTheRunningDownloaderFirst();
 };
 
 void TestDownloadScheduler::requestFields_data() {
@@ -260,6 +261,26 @@ void TestDownloadScheduler::secondDownloaderLeavesTheServingOnesFlagsAlone() {
     QCOMPARE(stored, servingPid);
     QCOMPARE(int(st.block.byte(SharedProgramBlock::kDownloading)), 1);
     QCOMPARE(int(st.block.byte(SharedProgramBlock::kDownloadFlag)), 1);  // for the serving one
+}
+
+void TestDownloadScheduler::restartEndsTheRunningDownloaderFirst() {
+    Station st;
+    WriteFernlowSettings(st.fixture.path(), 1);  // nobody listens: each run fails at once
+    QSignalSpy started(st.scheduler.get(), &DownloadScheduler::downloaderStarted);
+    QSignalSpy ended(st.scheduler.get(), &DownloadScheduler::downloaderEnded);
+    QVERIFY(st.scheduler->SendRequest(QDate(2026, 5, 4), false, false));
+    // The downloader took the request and stays, idle, for the next one.
+    QTRY_VERIFY_WITH_TIMEOUT(st.block.byte(SharedProgramBlock::kDownloadFlag) == 0, 20000);
+    QVERIFY(st.scheduler->SendRequest(QDate(2026, 5, 4), false, false));
+    QCOMPARE(started.size(), 1);  // served by the one running
+    st.settings.set(keys::chkRestartDownloader, true);
+    QVERIFY(st.scheduler->SendRequest(QDate(2026, 5, 5), false, false));
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(started.size(), 2);
+    QVERIFY(started.at(1).at(0) != started.at(0).at(0));
+    QVERIFY(st.scheduler->isDownloaderRunning());
+    st.scheduler->btnEndDownloaderClick();
+    QVERIFY(!st.scheduler->isDownloaderRunning());
 }
 
 QTEST_GUILESS_MAIN(TestDownloadScheduler)
