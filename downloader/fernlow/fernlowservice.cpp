@@ -43,6 +43,7 @@ void FernlowService::log(const QString& text) {
 }
 
 void FernlowService::Poll() {
+    emit timeShown(m_clock.now().time().toString(QStringLiteral("hh:mm:ss")));
     QString refusal;
     if (const std::optional<DownloadTask> task = TakeDownloadRequest(m_block, &refusal)) {
         m_exitAsked = task->exitWhenDone;

@@ -56,6 +56,8 @@ public:
     bool lastRunOk() const { return m_lastRunOk; }
 
 signals:
+    // Every poll: the time of day, "hh:mm:ss".
+    void timeShown(const QString& time);
     // A log line, "hh:mm:ss " + text.
     void logLine(const QString& line);
     // Bytes of the current file (total -1 when unknown), at most 20 times a second.

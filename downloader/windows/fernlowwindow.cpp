@@ -140,6 +140,8 @@ FernlowWindow::FernlowWindow(FernlowService& service, FernlowSettings& settings,
     pbTask->setFormat(QStringLiteral("%v / %m"));
     mmLog = named(new QPlainTextEdit(this), QStringLiteral("mmLog"), QStringLiteral("下载记录"));
     mmLog->setReadOnly(true);
+    lbTime = named(new QLabel(this), QStringLiteral("lbTime"), QStringLiteral("当前时间"));
+    task->addWidget(lbTime);
 
     auto* v = new QVBoxLayout(this);
     v->addLayout(form);
@@ -210,6 +212,7 @@ FernlowWindow::FernlowWindow(FernlowService& service, FernlowSettings& settings,
         });
 
     connect(&service, &FernlowService::logLine, this, &FernlowWindow::log);
+    connect(&service, &FernlowService::timeShown, lbTime, &QLabel::setText);
     connect(&service, &FernlowService::queueChanged, this, [this] {
         lstTask->clear();
         lstTask->addItems(m_service.queue());

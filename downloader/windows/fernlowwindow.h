@@ -64,6 +64,7 @@ public:
     QProgressBar* pbFile;
     QProgressBar* pbTask;
     QPlainTextEdit* mmLog;
+    QLabel* lbTime;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

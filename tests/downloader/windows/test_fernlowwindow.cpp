@@ -76,8 +76,10 @@ private slots:
 void TestFernlowWindow::everyControlIsNamed() {
     Window w;
     QCOMPARE(w.window->windowTitle(), QStringLiteral("Kavro - 节目及广告下载程序"));
+    w.service->Poll();
+    QCOMPARE(w.window->lbTime->text(), QStringLiteral("09:00:00"));
     for (QWidget* c : w.window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (qobject_cast<QLabel*>(c))
+        if (qobject_cast<QLabel*>(c) && c != w.window->lbTime)
             continue;  // the form's captions
         QVERIFY2(!c->objectName().isEmpty(), c->metaObject()->className());
         QVERIFY2(!c->accessibleName().isEmpty(), qPrintable(c->objectName()));
