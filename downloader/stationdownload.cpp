@@ -169,6 +169,8 @@ bool StationDownload::fetchAudio(const QString& remote, const QString& local, co
         return true;
     }
     m_log(verb + QFileInfo(local).fileName());
+    if (m_file)
+        m_file(QFileInfo(local).fileName(), remoteSize);
     if (!m_ftp.download(remote, local, remoteSize)) {
         failed(remote + QStringLiteral(" ") + m_ftp.lastError());
         return false;

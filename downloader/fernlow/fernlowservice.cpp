@@ -130,6 +130,9 @@ void FernlowService::startNext() {
         download.setStepHandler([this, post](int done, int total) {
             post([=, this] { emit taskProgress(done, total); });
         });
+        download.setFileHandler([this, post](const QString& name, qint64 size) {
+            post([=, this] { emit fileStarted(name, size); });
+        });
         if (task.notify)
             download.setChannelReady(
                 [this, post](int channel) { post([=, this] { m_notices.append(channel); }); });

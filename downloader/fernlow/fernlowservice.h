@@ -60,6 +60,8 @@ signals:
     void timeShown(const QString& time);
     // A log line, "hh:mm:ss " + text.
     void logLine(const QString& line);
+    // An audio file is being fetched: its name and the server's size.
+    void fileStarted(const QString& name, qint64 size);
     // Bytes of the current file (total -1 when unknown), at most 20 times a second.
     void fileProgress(qint64 done, qint64 total);
     void taskProgress(int done, int total);

@@ -136,7 +136,7 @@ FernlowWindow::FernlowWindow(FernlowService& service, FernlowSettings& settings,
         named(new QProgressBar(this), QStringLiteral("pbFile"), QStringLiteral("文件下载进度"));
     pbTask =
         named(new QProgressBar(this), QStringLiteral("pbTask"), QStringLiteral("任务下载进度"));
-    pbFile->setFormat(QStringLiteral("%v / %m"));
+    pbFile->setFormat(QStringLiteral("%v / %m KB"));
     pbTask->setFormat(QStringLiteral("%v / %m"));
     mmLog = named(new QPlainTextEdit(this), QStringLiteral("mmLog"), QStringLiteral("下载记录"));
     mmLog->setReadOnly(true);
@@ -223,6 +223,11 @@ FernlowWindow::FernlowWindow(FernlowService& service, FernlowSettings& settings,
         // The bar counts kilobytes, so files past 2 GB fit its int range.
         pbFile->setMaximum(total > 0 ? int(total / 1024) : 0);
         pbFile->setValue(int(done / 1024));
+    });
+    connect(&service, &FernlowService::fileStarted, this, [this](const QString& name, qint64 size) {
+        pbFile->setFormat(QStringLiteral("%v / %m KB / ") + name);
+        pbFile->setMaximum(int(size / 1024));
+        pbFile->setValue(0);
     });
     connect(&service, &FernlowService::taskProgress, this, [this](int done, int total) {
         pbTask->setMaximum(total);

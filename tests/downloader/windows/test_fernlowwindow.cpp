@@ -139,6 +139,8 @@ void TestFernlowWindow::buttonStartsRunAndStopsItAtOnce() {
     QCOMPARE(w.window->btnStart->text(), QStringLiteral("停止节目下载"));
     QVERIFY(!w.window->edChl->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(w.window->pbFile->value() > 0, 30000);
+    QCOMPARE(w.window->pbFile->maximum(), 8 * 1024);
+    QVERIFY(w.window->pbFile->format().endsWith(QStringLiteral(" / 新闻.mp3")));
     QCOMPARE(ReadIniString(w.ini, QStringLiteral("Start"), QStringLiteral("PasswordEdit")),
              QString());
     w.window->btnStart->click();
