@@ -3,9 +3,9 @@
 #include "downloader/fernlow/downloadrequest.h"
 #include "downloader/fernlow/fernlowservice.h"
 #include "downloader/fernlow/fernlowsettings.h"
+#include "downloader/fernlow/windows/fernlowwindow.h"
 #include "downloader/fernlowcommand.h"
 #include "downloader/stationdownload.h"
-#include "downloader/windows/fernlowwindow.h"
 #include "playout/sharedblock.h"
 
 #include <QApplication>

@@ -11,8 +11,8 @@
 #include "downloader/fernlow/fernlowservice.h"
 #include "downloader/fernlow/fernlowsettings.h"
 #include "downloader/fernlow/remotebrowser.h"
+#include "downloader/fernlow/windows/fernlowwindow.h"
 #include "downloader/ftpserverfixture.h"
-#include "downloader/windows/fernlowwindow.h"
 #include "playout/sharedblock.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "downloader/windows/fernlowwindow.h"
+#include "downloader/fernlow/windows/fernlowwindow.h"
 
 #include "common/fileerror.h"
 #include "common/windows/windowplace.h"
