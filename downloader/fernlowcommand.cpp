@@ -53,31 +53,40 @@ bool ParseFernlowOptions(const QStringList& args, FernlowOptions* options, QStri
     return true;
 }
 
-int RunFernlowCommand(const FernlowOptions& options, const QString& settingsPath, QTextStream& out,
-                      const std::function<void(int channel)>& notify) {
+bool ReadFernlowSettings(const QString& settingsPath, FtpSettings* ftp,
+                         StationDownloadFolders* folders, QString* error) {
     const IniFile ini = IniFile::load(settingsPath);
     const QString station = QFileInfo(settingsPath).absolutePath();
-    FtpSettings ftp;
-    ftp.host = ini.value(kStart, QStringLiteral("FtpServerEdit"));
-    ftp.user = ini.value(kStart, QStringLiteral("UserIDEdit"));
-    ftp.password = ini.value(kStart, QStringLiteral("PasswordEdit"));
-    ftp.useTls = ini.value(kStart, QStringLiteral("UseTLS"))
-                     .compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
-    ftp.caFile = ini.value(kStart, QStringLiteral("TlsCaFile"));
-    if (ftp.host.isEmpty()) {
-        out << Now() << " 没有设置FTP网站 " << settingsPath << Qt::endl;
-        return 1;
-    }
-    StationDownloadFolders folders;
-    folders.storeDir = ini.value(kStart, QStringLiteral("StoreDir"));
-    folders.stationDir = station;
+    ftp->host = ini.value(kStart, QStringLiteral("FtpServerEdit"));
+    ftp->user = ini.value(kStart, QStringLiteral("UserIDEdit"));
+    ftp->password = ini.value(kStart, QStringLiteral("PasswordEdit"));
+    ftp->useTls = ini.value(kStart, QStringLiteral("UseTLS"))
+                      .compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
+    ftp->caFile = ini.value(kStart, QStringLiteral("TlsCaFile"));
+    folders->storeDir = ini.value(kStart, QStringLiteral("StoreDir"));
+    folders->stationDir = station;
     const QString jm = ini.value(kStart, QStringLiteral("edJMDir"));
     const QString gg = ini.value(kStart, QStringLiteral("edGGDir"));
     if (!jm.trimmed().isEmpty())
-        folders.scheduleAudioDir = ResolveStationPath(jm, station);
+        folders->scheduleAudioDir = ResolveStationPath(jm, station);
     if (!gg.trimmed().isEmpty())
-        folders.adAudioDir = ResolveStationPath(gg, station);
+        folders->adAudioDir = ResolveStationPath(gg, station);
+    if (ftp->host.isEmpty()) {
+        *error = QStringLiteral("没有设置FTP网站 ") + settingsPath;
+        return false;
+    }
+    return true;
+}
 
+int RunFernlowCommand(const FernlowOptions& options, const QString& settingsPath, QTextStream& out,
+                      const std::function<void(int channel)>& notify) {
+    FtpSettings ftp;
+    StationDownloadFolders folders;
+    QString error;
+    if (!ReadFernlowSettings(settingsPath, &ftp, &folders, &error)) {
+        out << Now() << ' ' << error << Qt::endl;
+        return 1;
+    }
     FtpClient client(ftp);
     StationDownload task(client, folders,
                          [&](const QString& line) { out << Now() << ' ' << line << Qt::endl; });

@@ -5,6 +5,9 @@
 // (section "Start"). One line per file and a summary go to `out`; the exit code is 0 only when
 // every file of the task arrived whole, 1 when some did not, 2 for wrong arguments.
 
+#include "downloader/ftpclient.h"
+#include "downloader/stationdownload.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -25,6 +28,11 @@ bool ParseFernlowOptions(const QStringList& args, FernlowOptions* options, QStri
 
 // True when the arguments ask for a command-line task (they contain --download).
 bool IsFernlowCommand(const QStringList& args);
+
+// The server and the folders of a station from the program's own settings file; false with
+// *error set when no server is named.
+bool ReadFernlowSettings(const QString& settingsPath, FtpSettings* ftp,
+                         StationDownloadFolders* folders, QString* error);
 
 // Runs the task. `settingsPath` is the program's own settings file; `notify` is called for each
 // channel whose schedule is in place when the options ask for it.

@@ -105,12 +105,24 @@ StationDownloadResult StationDownload::run(const QDate& date, const QList<int>& 
         else
             failed(QStringLiteral("频道文件夹不存在 ") + remoteChannel(n));
     }
-    for (int n : present)
+    const int total = 3 * int(present.size());
+    int done = 0;
+    const auto step = [&] {
+        if (m_steps)
+            m_steps(++done, total);
+    };
+    for (int n : present) {
         fetchSlotTable(n);
-    for (int n : present)
+        step();
+    }
+    for (int n : present) {
         fetchAdList(n);
-    for (int n : present)
+        step();
+    }
+    for (int n : present) {
         fetchSchedule(n, date);
+        step();
+    }
     if (m_ftp.connectionLost())
         failed(QStringLiteral("连接中断，其余文件未下载 ") + m_ftp.lastError());
     return m_result;
@@ -157,6 +169,8 @@ bool StationDownload::fetchAudio(const QString& remote, const QString& local, co
         return true;
     }
     m_log(verb + QFileInfo(local).fileName());
+    if (m_file)
+        m_file(QFileInfo(local).fileName(), remoteSize);
     if (!m_ftp.download(remote, local, remoteSize)) {
         failed(remote + QStringLiteral(" ") + m_ftp.lastError());
         return false;

@@ -54,6 +54,12 @@ public:
 
     StationDownload(FtpClient& ftp, StationDownloadFolders folders, LogHandler log);
     void setChannelReady(ChannelReady ready) { m_ready = std::move(ready); }
+    // Called as the task moves on: steps done of the task's steps (each phase of each channel).
+    using StepHandler = std::function<void(int done, int total)>;
+    void setStepHandler(StepHandler steps) { m_steps = std::move(steps); }
+    // Called before an audio file is fetched, with its bare name and the server's size.
+    using FileHandler = std::function<void(const QString& name, qint64 size)>;
+    void setFileHandler(FileHandler file) { m_file = std::move(file); }
 
     StationDownloadResult run(const QDate& date, const QList<int>& channels);
 
@@ -72,6 +78,8 @@ private:
     StationDownloadFolders m_folders;
     LogHandler m_log;
     ChannelReady m_ready;
+    StepHandler m_steps;
+    FileHandler m_file;
     FtpListing m_root;
     FtpListing m_channel;  // the listing of the channel folder being worked on
     StationDownloadResult m_result;

@@ -7,6 +7,7 @@
 #include "common/texthelpers.h"
 #include "common/timetext.h"
 #include "playout/channelplayout.h"
+#include "playout/downloadscheduler.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,6 +39,9 @@ PlayoutEngine::PlayoutEngine(Clock& clock, const TAudioDeviceList& devices,
       m_loader(clock, m_settings, m_devices, m_seasons, paths.stationDir),
       m_editor(new EditorLauncher(QDir(paths.binDir).filePath(QStringLiteral("Corvane")),
                                   paths.stationDir, this)),
+      m_downloads(new DownloadScheduler(clock, m_settings, m_block,
+                                        QDir(paths.binDir).filePath(QStringLiteral("Fernlow")),
+                                        paths.stationDir, this)),
       m_housekeeping(new Housekeeping(*this, this)),
       m_tmCheckTime(new ClockTimer(clock, this)),
       m_tmChkDay(new ClockTimer(clock, this)) {
@@ -50,6 +54,7 @@ PlayoutEngine::PlayoutEngine(Clock& clock, const TAudioDeviceList& devices,
     // Stations moved from other systems have "DATA\\节目表.w01" and the like.
     m_loader.probe = [](const QString& path) { return FindPathIgnoringCase(path); };
     m_editor->log = [this](const QString& m) { LogOperation(m); };
+    m_downloads->operationLog = [this](const QString& m) { LogOperation(m); };
     m_outputs.onError = [this](const QString& m) { LogOperation(m); };
     m_outputs.onLog = [this](const QString& m) { LogOperation(m); };
     m_outputs.onDeviceStateChanged = [this](int) { emit deviceTableChanged(); };
@@ -190,6 +195,8 @@ StartupResult PlayoutEngine::Startup() {
     progress(QStringLiteral("正在创建系统参数设置模块..."));
     pause(20);
     emit startupStep(StartupStep::CreateSettingsWindow);
+    progress(QStringLiteral("  正在配置下载参数..."));
+    m_downloads->applyEnabled();
     progress(QStringLiteral("创建系统参数设置模块完成"));
 
     progress(QStringLiteral("正在加载广告显示窗口模块..."));

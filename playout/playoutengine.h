@@ -42,6 +42,7 @@ namespace kavro {
 
 class ChannelPlayout;
 class ClockTimer;
+class DownloadScheduler;
 
 enum class PlayoutRole { Main, Backup };
 
@@ -128,6 +129,7 @@ public:
     ScheduleLoader& scheduleLoader() { return m_loader; }
     SharedProgramBlock& sharedBlock() { return m_block; }
     EditorLauncher& editor() { return *m_editor; }
+    DownloadScheduler& downloads() { return *m_downloads; }
     GridTable& seasonTable() { return m_seasons; }
     // The entry player, time scheduler, time signals and filler music.
     ChannelPlayout& playout() { return *m_playout; }
@@ -188,6 +190,7 @@ private:
     ChannelOutputs m_outputs;
     ScheduleLoader m_loader;
     EditorLauncher* m_editor;
+    DownloadScheduler* m_downloads;
     Housekeeping* m_housekeeping;
     ClockTimer* m_tmCheckTime;
     ClockTimer* m_tmChkDay;

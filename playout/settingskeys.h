@@ -97,6 +97,18 @@ inline constexpr BoolKey chkDDSB{"START", "chkDDSB", true};
 inline constexpr BoolKey chkManu{"START", "chkManu", true};
 inline constexpr BoolKey chkShowMP3Pic{"START", "chkShowMP3Pic", true};
 inline constexpr BoolKey chkUseSeason{"START", "chkUseSeason", false};
+// The download page: the timed fetches by the remote station downloader.
+inline constexpr BoolKey chkEanbleFTP{"START", "chkEanbleFTP", false};
+inline constexpr BoolKey chkAutoDownToday{"START", "chkAutoDownToday", false};
+inline constexpr TimeKey edTodayTime{"START", "edTodayTime", 12 * 3600 + 60};
+inline constexpr BoolKey chkAutoDownTomorrow{"START", "chkAutoDownTomorrow", false};
+inline constexpr TimeKey edTomorrowTime1{"START", "edTomorrowTime1", 16 * 3600 + 60};
+inline constexpr TimeKey edTomorrowTime2{"START", "edTomorrowTime2", 22 * 3600 + 60};
+inline constexpr BoolKey chkOverExit{"START", "chkOverExit", false};
+inline constexpr BoolKey chkRestartDownloader{"START", "chkRestartDownloader", false};
+inline constexpr TextKey chkDownChl{"START", "chkDownChl", "00000000"};
+// A download run (the downloader's busy flag) lasting longer than this is taken as hung.
+inline constexpr IntKey DownloaderHangMinutes{"START", "DownloaderHangMinutes", 240, 1, 10080};
 
 }  // namespace keys
 

@@ -7,6 +7,7 @@
 #include "common/timetext.h"
 #include "playout/poweroff.h"
 #include "playout/settingsfiles.h"
+#include "playout/windows/downloadpage.h"
 #include "playout/windows/settingsbinder.h"
 #include "serial/rs232page.h"
 
@@ -785,12 +786,7 @@ void TFrmPara::selectScheme(const QString& fileName) {
 // ---- 节目下载
 
 QWidget* TFrmPara::buildDownloadPage() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsDown"));
-    auto* v = new QVBoxLayout(page);
-    v->addWidget(new QLabel(QStringLiteral("节目下载设置"), page));
-    v->addStretch();
-    return page;
+    return new DownloadPage(*m_binder, m_s.downloads);
 }
 
 void TFrmPara::refresh() {

@@ -34,6 +34,7 @@ class QTimeEdit;
 
 namespace kavro {
 
+class DownloadScheduler;
 class Rs232Page;
 class SettingsBinder;
 
@@ -55,6 +56,8 @@ struct FrmParaServices {
     std::function<void()> fillerListSaved;
     // The serial page's model, when the serial devices are set up.
     Rs232Page* rs232 = nullptr;
+    // The download page's buttons and state log; none: the buttons are disabled.
+    DownloadScheduler* downloads = nullptr;
     // Seconds of the day, for ShutDownTime; the wall clock when unset.
     std::function<int()> secondsOfDay;
 };

@@ -40,6 +40,7 @@ void TFrmPlay::createSettingsWindow() {
             e.LogOperation(error);
     };
     s.rs232 = m_rs232.get();
+    s.downloads = &e.downloads();
     s.secondsOfDay = [&e] {
         return static_cast<int>(e.clock().now().time().msecsSinceStartOfDay() / 1000);
     };

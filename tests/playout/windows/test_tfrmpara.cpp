@@ -137,6 +137,14 @@ private slots:
         row("chkDDSB", "START", "chkDDSB", "NO");
         row("chkManu", "START", "chkManu", "NO");
         row("chkShowMP3Pic", "START", "chkShowMP3Pic", "NO");
+        row("chkEanbleFTP", "START", "chkEanbleFTP", "YES");
+        row("chkAutoDownToday", "START", "chkAutoDownToday", "YES");
+        row("edTodayTime", "START", "edTodayTime", "08:30:00");
+        row("chkAutoDownTomorrow", "START", "chkAutoDownTomorrow", "YES");
+        row("edTomorrowTime1", "START", "edTomorrowTime1", "17:00:05");
+        row("edTomorrowTime2", "START", "edTomorrowTime2", "23:59:59");
+        row("chkOverExit", "START", "chkOverExit", "YES");
+        row("chkRestartDownloader", "START", "chkRestartDownloader", "YES");
         row("spDelay", "SHUTDOWN", "spDelay", "45");
         row("spFadeIn", "SHUTDOWN", "spFadeIn", "4");
         row("spFadeOut", "SHUTDOWN", "spFadeOut", "0");
