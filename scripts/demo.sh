@@ -22,6 +22,8 @@ tone() {  # tone FILE FREQ SECONDS
 speak() {  # speak FILE TEXT
     espeak-ng -v cmn -s 150 -w "$1" "$2" 2>/dev/null || espeak-ng -s 150 -w "$1" "$2"
 }
+# Whole seconds a file lasts, rounded up: entries and ads state the length of what was spoken.
+seconds() { soxi -D "$1" | awk '{ s = int($1); if (s < $1) s++; print s }'; }
 
 # One schedule: a timed file entry every half hour from 06:00 to 29:30 (the programme day runs
 # past midnight), the station announcement, followed by the weather read aloud from a text file
@@ -30,15 +32,16 @@ speak() {  # speak FILE TEXT
 # filler music plays out each half hour after the entries. RELAY (optional) is the source of a
 # one-minute sequential relay after the two entries: a web radio address or the line-in relay.
 schedule() {  # schedule CHANNEL FREQ_A FREQ_B [RELAY]
-    local ch=$1 a=$2 b=$3 relay=${4:-} row=1 last=开启
+    local ch=$1 a=$2 b=$3 relay=${4:-} row=1 last=开启 sign
+    sign=$(seconds "$home/音乐/台标.wav")
     {
         echo "[节目内容]"
         echo "Row0=序号^^节目类型^^播出或操作^^定时开播^^节目长度^^声道^^音量^^开/闭^^预播时间^^备注说明^^结束时间^^播后控制^^广告^^垫乐^^"
         for ((m = 6 * 60; m < 30 * 60; m += 30)); do
-            local t es e1 e2; t=$(hms $((m * 60))); es=$(hms $((m * 60 + 4)))
-            e1=$(hms $((m * 60 + 16))); e2=$(hms $((m * 60 + 76)))
-            printf 'Row%d=%4d^^定时文件播出^^音乐/台标.wav^^%s^^00:00:04^^立体声^^5000^^^^%s^^整点台标^^^^^^^^^^\n' \
-                "$row" "$row" "$t" "$t"; row=$((row + 1))
+            local t es e1 e2; t=$(hms $((m * 60))); es=$(hms $((m * 60 + sign)))
+            e1=$(hms $((m * 60 + sign + 12))); e2=$(hms $((m * 60 + sign + 72)))
+            printf 'Row%d=%4d^^定时文件播出^^音乐/台标.wav^^%s^^%s^^立体声^^5000^^^^%s^^整点台标^^^^^^^^^^\n' \
+                "$row" "$row" "$t" "$(hms "$sign")" "$t"; row=$((row + 1))
             printf 'Row%d=%4d^^顺序文件播出^^文本/天气预报.txt^^^^00:00:12^^立体声^^5000^^^^%s^^0,100,^^^^^^^^^^\n' \
                 "$row" "$row" "$es"; row=$((row + 1))
             printf 'Row%d=%4d^^顺序文件播出^^音乐/tone-%d.wav^^^^00:01:00^^立体声^^4000^^^^%s^^演示音乐^^^^^^^^^^\n' \
@@ -48,7 +51,7 @@ schedule() {  # schedule CHANNEL FREQ_A FREQ_B [RELAY]
                 "$row" "$row" "$b" "$e2" "$last"; row=$((row + 1))
             if [ -n "$relay" ]; then
                 printf 'Row%d=%4d^^顺序转播播出^^%s^^^^00:01:00^^立体声^^2500^^开启^^%s^^演示转播^^^^^^^^开启^^\n' \
-                    "$row" "$row" "$relay" "$(hms $((m * 60 + 124)))"; row=$((row + 1))
+                    "$row" "$row" "$relay" "$(hms $((m * 60 + sign + 132)))"; row=$((row + 1))
             fi
         done
         echo "[编辑]"
@@ -65,12 +68,13 @@ ads() {
     mkdir -p "$home/广告"
     speak "$home/广告/广告-收音机.wav" "卡夫罗牌收音机，声音清楚，价格公道。"
     tone "$home/广告/广告-提示音.wav" 1000 3
-    local timed="" untimed="" k
+    local timed="" untimed="" k spoken
+    spoken=$(hms "$(seconds "$home/广告/广告-收音机.wav")")
     for ((k = 1; k <= 192; k++)); do
         if ((k % 2)); then timed+="$k,"; else untimed+="$k,"; fi
     done
     {
-        printf '   1^^广告/广告-收音机.wav^^00:00:04^^2099-12-31^^演示广告^^%s^^A^^1,2,3,4,5,6,7,^^\n' "$timed"
+        printf '   1^^广告/广告-收音机.wav^^%s^^2099-12-31^^演示广告^^%s^^A^^1,2,3,4,5,6,7,^^\n' "$spoken" "$timed"
         printf '   2^^广告/广告-提示音.wav^^00:00:03^^2099-12-31^^演示广告^^%s^^B^^1,2,3,4,5,6,7,^^\n' "$untimed"
     } | crlf | gbk > "$home/节目广告1.jgg"
     for ((k = 1; k <= 192; k++)); do
