@@ -1,0 +1,239 @@
+// The rehearsal of a programme day: a small day (timed and sequential entries, an insert, a time
+// signal, a missing file) rehearsed on the lock-step clock, whose records come out the same every
+// time, whose station folder is left as it was, and whose summary counts what the as-run log and
+// the air say.
+#include "audio/silencemeter.h"
+#include "playout/rehearsal/asrunsummary.h"
+#include "playout/rehearsal/rehearsal.h"
+#include "playout/scenariofixture.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kavro;
+using namespace kavro::test;
+
+namespace {
+
+// Every entry below the folder (links as links) with the hash of its bytes.
+QStringList treeListing(const QString& root) {
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        const QFileInfo fi(p);
+        QString line = QDir(root).relativeFilePath(p);
+        if (fi.isSymLink()) {
+            line += QStringLiteral(" -> ") + fi.symLinkTarget();
+        } else if (fi.isFile()) {
+            QFile f(p);
+            f.open(QIODevice::ReadOnly);
+            line += QLatin1Char(' ') +
+                    QString::fromLatin1(
+                        QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
+        }
+        out << line;
+    }
+    out.sort();
+    return out;
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A programme day that starts at 06:29:00 with everything in its first two minutes: a timed
+// entry, a sequential one after it, a timed insert, a timed entry whose file is missing, and the
+// 06:30 time signal five seconds early. The rest of the day is empty.
+class SmallDay {
+public:
+    SmallDay() : s(at("2026-05-06 06:29:00.000"), false) {
+        s.set("LoadSet", "LoadTime", "06:29:00");
+        s.bind(1);
+        const QString a = s.tone("a.wav", 440, 3.0);
+        const QString b = s.tone("b.wav", 660, 3.0);
+        const QString c = s.tone("c.wav", 880, 2.0);
+        s.schedule(1, {Entry(kTypeTimedFile, a, "06:29:05", "00:00:03", "关闭"),
+                       Entry(kTypeSeqFile, b, {}, "00:00:03", "关闭", "06:29:08"),
+                       Entry(kTypeTimedFileInsert, c, "06:29:20", "00:00:02", "关闭"),
+                       Entry(kTypeTimedFile, "音乐/gone.wav", "06:29:40", "00:00:03", "关闭")});
+        makeTone(s.st.file(QStringLiteral("报时文件/06点30.Wav")), 1000, 0.5, 0.5);
+        s.set("SelObject", "chkChl", "10000000");
+        GridTable bs(3, 49);
+        for (int i = 1; i <= 48; ++i)
+            bs.setCell(0, i, SecondsToTime((i - 1) * 1800));
+        bs.setCell(1, 14, QStringLiteral("√"));  // 06:30
+        bs.setCell(2, 14, QStringLiteral("5"));
+        SaveGridToIni(s.st.ini(), QStringLiteral("BS"), bs);
+    }
+    QString home() const { return s.st.path(); }
+
+    RehearsalResult rehearse(const QString& out, bool airCheck = false) const {
+        RehearsalOptions o;
+        o.day = QDate(2026, 5, 6);
+        o.out = out;
+        o.airCheck = airCheck;
+        Rehearsal r(home(), o, QString());
+        return r.run();
+    }
+
+    Scenario s;
+};
+
+}  // namespace
+
+class TestRehearsal : public QObject {
+    Q_OBJECT
+private slots:
+    void smallDayGivesTheSameRecordsEveryTimeAndLeavesTheStationAlone();
+    void silencesAreMeasuredFromTheAir_data();
+    void silencesAreMeasuredFromTheAir();
+    void csvRecords_data();
+    void csvRecords();
+    void commandLine_data();
+    void commandLine();
+    void newFolderNeverReusesOne();
+};
+
+void TestRehearsal::smallDayGivesTheSameRecordsEveryTimeAndLeavesTheStationAlone() {
+    SmallDay day;
+    const QStringList before = treeListing(day.home());
+    QTemporaryDir outs;
+    QElapsedTimer t;
+    t.start();
+    const RehearsalResult one = day.rehearse(outs.filePath(QStringLiteral("one")), true);
+    qDebug() << "rehearsal took" << t.elapsed() << "ms";
+    QVERIFY2(one.error.isEmpty(), qPrintable(one.error));
+    const RehearsalResult two = day.rehearse(outs.filePath(QStringLiteral("two")));
+    QVERIFY2(two.error.isEmpty(), qPrintable(two.error));
+    QCOMPARE(treeListing(day.home()), before);
+
+    for (const QString& rel :
+         {QStringLiteral("Played/2026-05-06.His"), QStringLiteral("Played/2026-05-06.asrun.csv")}) {
+        const QByteArray a = bytesOf(QDir(one.outDir).filePath(rel));
+        QVERIFY2(!a.isEmpty() && a != "<missing>", qPrintable(rel));
+        QCOMPARE(a, bytesOf(QDir(two.outDir).filePath(rel)));
+        // The records name the station's files, not the rehearsal's working copy.
+        QVERIFY2(!a.contains(".station"), qPrintable(rel));
+    }
+    QVERIFY(
+        QFileInfo(QDir(one.outDir).filePath(QStringLiteral("aircheck/device-01.wav"))).isFile());
+    QVERIFY(!QFileInfo::exists(QDir(two.outDir).filePath(QStringLiteral("aircheck"))));
+    QVERIFY(!QFileInfo::exists(QDir(one.outDir).filePath(QStringLiteral(".station"))));
+
+    // Three entries started (the insert among them), the missing file was skipped.
+    QCOMPARE(one.totals.entries, 4);
+    QCOMPARE(one.totals.skipped, 1);
+    QCOMPARE(one.totals.byOutcome.value(QStringLiteral("skipped: missing file")), 1);
+    QVERIFY(one.totals.latest.has_value());
+    QVERIFY(one.summary.contains(QStringLiteral("skipped: missing file: 1")));
+
+    // Channel 1's air: silent before 06:29:05, between the sequential entry and the insert,
+    // after the insert until the time signal, and after it to the end of the day.
+    QCOMPARE(one.silences.size(), 1);
+    const auto& sil = one.silences[0].silences;
+    QVERIFY(sil.size() >= 3);
+    auto startOf = [](const TSilenceMeter::Silence& x) {
+        return QDateTime::fromMSecsSinceEpoch(x.startMs).toString(QStringLiteral("HH:mm:ss.zzz"));
+    };
+    QCOMPARE(startOf(sil[0]), QStringLiteral("06:29:00.000"));
+    QVERIFY2(qAbs(sil[0].lengthMs - 5000) <= 20, qPrintable(QString::number(sil[0].lengthMs)));
+}
+
+void TestRehearsal::silencesAreMeasuredFromTheAir_data() {
+    QTest::addColumn<QString>("air");  // one letter per 10 ms period: s silent, t tone, _ closed
+    QTest::addColumn<QList<qint64>>("expected");  // start, length pairs in ms from the start
+    QTest::newRow("short gaps are no silence")
+        << QStringLiteral("t") + QString(150, 's') + QStringLiteral("t") << QList<qint64>{};
+    QTest::newRow("a long gap") << QStringLiteral("t") + QString(250, 's') + QStringLiteral("t")
+                                << QList<qint64>{10, 2500};
+    QTest::newRow("silence running at the end")
+        << QStringLiteral("tt") + QString(300, 's') << QList<qint64>{20, 3000};
+    QTest::newRow("a closed device is silent air")
+        << QStringLiteral("t") + QString(120, '_') + QString(120, 's') + QStringLiteral("t")
+        << QList<qint64>{10, 2400};
+    QTest::newRow("before the first period")
+        << QString(300, '_') + QStringLiteral("t") << QList<qint64>{0, 3000};
+}
+
+void TestRehearsal::silencesAreMeasuredFromTheAir() {
+    QFETCH(QString, air);
+    QFETCH(QList<qint64>, expected);
+    constexpr int kRate = 1000, kFrames = 10;  // 10 frames of 1 ms per period
+    const qint64 t0 = 1'000'000;
+    TSilenceMeter m(t0);
+    float tone[kFrames * 2], quiet[kFrames * 2] = {};
+    for (int i = 0; i < kFrames * 2; ++i)
+        tone[i] = (i % 4 < 2) ? 0.5f : -0.5f;
+    for (int p = 0; p < air.size(); ++p) {
+        if (air[p] == QLatin1Char('_'))
+            continue;
+        m.period(air[p] == QLatin1Char('t') ? tone : quiet, kFrames, 2, kRate, t0 + p * 10);
+    }
+    QList<qint64> got;
+    for (const auto& s : m.finish(t0 + air.size() * 10))
+        got << s.startMs - t0 << s.lengthMs;
+    QCOMPARE(got, expected);
+}
+
+void TestRehearsal::csvRecords_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<QStringList>>("records");
+    QTest::newRow("plain") << QStringLiteral("a,b\n1,2\n")
+                           << QList<QStringList>{{"a", "b"}, {"1", "2"}};
+    QTest::newRow("empty fields") << QStringLiteral("1,,3,\n")
+                                  << QList<QStringList>{{"1", "", "3", ""}};
+    QTest::newRow("comma, quote and line break in quotes")
+        << QStringLiteral("\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\"\n")
+        << QList<QStringList>{{"a,b", "say \"hi\"", "two\nlines"}};
+    QTest::newRow("CRLF and no final break")
+        << QStringLiteral("x\r\ny") << QList<QStringList>{{"x"}, {"y"}};
+}
+
+void TestRehearsal::csvRecords() {
+    QFETCH(QString, text);
+    QFETCH(QList<QStringList>, records);
+    QCOMPARE(ParseCsvRecords(text), records);
+}
+
+void TestRehearsal::commandLine_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::newRow("no date") << QStringList{"--rehearse"} << 2;
+    QTest::newRow("bad date") << QStringList{"--rehearse", "2026-13-01"} << 2;
+    QTest::newRow("bad channel") << QStringList{"--rehearse", "2026-05-06", "--channels", "9"} << 2;
+    QTest::newRow("unknown option") << QStringList{"--rehearse", "2026-05-06", "--speed", "2"} << 2;
+    QTest::newRow("station without settings")
+        << QStringList{"--rehearse", "2026-05-06", "--home", "EMPTY"} << 2;
+    QTest::newRow("no station") << QStringList{"--rehearse", "2026-05-06", "--home", "EMPTY/none"}
+                                << 2;
+}
+
+void TestRehearsal::commandLine() {
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QTemporaryDir empty;
+    args.replaceInStrings(QStringLiteral("EMPTY"), empty.path());
+    args.prepend(QStringLiteral("Kavro"));
+    QVERIFY(IsRehearsalCommand(args));
+    QCOMPARE(RunRehearsalCommand(args, empty.path()), code);
+    // Nothing was created in a station that cannot be read.
+    QVERIFY(QDir(empty.path()).isEmpty());
+}
+
+void TestRehearsal::newFolderNeverReusesOne() {
+    QTemporaryDir home;
+    const QDate d(2026, 5, 6);
+    const QString first = Rehearsal::NewFolder(home.path(), d);
+    QCOMPARE(QDir(home.path()).relativeFilePath(first), QStringLiteral("rehearsals/2026-05-06-1"));
+    QVERIFY(QDir().mkpath(first));
+    QCOMPARE(QDir(home.path()).relativeFilePath(Rehearsal::NewFolder(home.path(), d)),
+             QStringLiteral("rehearsals/2026-05-06-2"));
+}
+
+QTEST_GUILESS_MAIN(TestRehearsal)
+#include "test_rehearsal.moc"
