@@ -9,6 +9,7 @@
 #include "playout/kavroruntime.h"
 #include "playout/playoutengine.h"
 #include "playout/rehearsal/lockstep.h"
+#include "playout/rehearsal/quietskip.h"
 #include "playout/rehearsal/stationcopy.h"
 
 #include <QDir>
@@ -237,7 +238,16 @@ RehearsalResult Rehearsal::run() {
         if (engine.Startup() != StartupResult::Started)
             return fail(1, QStringLiteral("the playout did not start (see %1)")
                                .arg(QDir(out).filePath(QStringLiteral("操作记录"))));
-        if (!lock.settle() || !lock.runUntil(endMs, stepMs))
+        // An air-check is a recording of the whole day, so its quiet stretches are played too.
+        QuietSkip skip(engine, m_options.day, only);
+        bool ok = lock.settle();
+        while (ok && clock.nowMs() < endMs && engine.isRunning()) {
+            ok = lock.runUntil(std::min(clock.nowMs() + stepMs, endMs), stepMs);
+            const qint64 to = m_options.airCheck ? -1 : skip.jumpFrom(clock.nowMs(), endMs);
+            if (ok && to > 0)
+                clock.setTime(QDateTime::fromMSecsSinceEpoch(to));
+        }
+        if (!ok)
             return fail(
                 1, QStringLiteral("the rehearsal hung at %1: %2")
                        .arg(clock.now().toString(QStringLiteral("HH:mm:ss.zzz")), lock.pending()));

@@ -105,7 +105,7 @@ void TestRehearsal::smallDayGivesTheSameRecordsEveryTimeAndLeavesTheStationAlone
     QTemporaryDir outs;
     QElapsedTimer t;
     t.start();
-    const RehearsalResult one = day.rehearse(outs.filePath(QStringLiteral("one")), true);
+    const RehearsalResult one = day.rehearse(outs.filePath(QStringLiteral("one")));
     qDebug() << "rehearsal took" << t.elapsed() << "ms";
     QVERIFY2(one.error.isEmpty(), qPrintable(one.error));
     const RehearsalResult two = day.rehearse(outs.filePath(QStringLiteral("two")));
