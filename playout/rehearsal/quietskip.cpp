@@ -41,6 +41,9 @@ bool QuietSkip::quiet() const {
 }
 
 qint64 QuietSkip::nextEventMs(qint64 nowMs) const {
+    // A second is handled by the scheduler's first tick after it begins: one that has begun
+    // may still be ahead.
+    const qint64 after = nowMs - 1000;
     qint64 next = std::numeric_limits<qint64>::max();
     const QDateTime dayStart(m_day, QTime(0, 0));
     for (int n = 1; n <= kChannelCount; ++n) {
@@ -50,7 +53,7 @@ qint64 QuietSkip::nextEventMs(qint64 nowMs) const {
         // after the next midnight.
         for (int s : m_engine.channel(n).timedSeconds) {
             const qint64 at = dayStart.addSecs(s).toMSecsSinceEpoch();
-            if (at > nowMs)
+            if (at > after)
                 next = std::min(next, at);
         }
     }
@@ -62,7 +65,7 @@ qint64 QuietSkip::nextEventMs(qint64 nowMs) const {
             const qint64 at = QDateTime(m_day.addDays(d), QTime(0, 0))
                                   .addSecs(timeSignals.triggerSecond(row))
                                   .toMSecsSinceEpoch();
-            if (at > nowMs)
+            if (at > after)
                 next = std::min(next, at);
         }
     }

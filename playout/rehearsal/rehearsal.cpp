@@ -241,9 +241,12 @@ RehearsalResult Rehearsal::run() {
         // An air-check is a recording of the whole day, so its quiet stretches are played too.
         QuietSkip skip(engine, m_options.day, only);
         bool ok = lock.settle();
-        while (ok && clock.nowMs() < endMs && engine.isRunning()) {
-            ok = lock.runUntil(std::min(clock.nowMs() + stepMs, endMs), stepMs);
-            const qint64 to = m_options.airCheck ? -1 : skip.jumpFrom(clock.nowMs(), endMs);
+        // The day ends the instant before the next one begins (the change of programme day
+        // would load the next day's schedules and start its records).
+        const qint64 lastMs = endMs - 1;
+        while (ok && clock.nowMs() < lastMs && engine.isRunning()) {
+            ok = lock.runUntil(std::min(clock.nowMs() + stepMs, lastMs), stepMs);
+            const qint64 to = m_options.airCheck ? -1 : skip.jumpFrom(clock.nowMs(), lastMs);
             if (ok && to > 0)
                 clock.setTime(QDateTime::fromMSecsSinceEpoch(to));
         }
@@ -285,13 +288,11 @@ RehearsalResult Rehearsal::run() {
         std::fprintf(stderr, "Kavro: the working copy %s could not be removed\n",
                      work.toLocal8Bit().constData());
 
-    res.asRunPath = QDir(out).filePath(QStringLiteral("Played/") +
-                                       m_options.day.toString(QStringLiteral("yyyy-MM-dd")) +
-                                       QStringLiteral(".asrun.csv"));
-    QList<AsRunLine> lines;
-    if (!ReadAsRunLog(res.asRunPath, &lines, &error))
-        return fail(1, QStringLiteral("the as-run log cannot be read: ") + error);
-    res.totals = TotalAsRun(lines);
+    res.asRunPath = AsRunPath(out, m_options.day);
+    const AsRunReader::Update asRun = AsRunReader(res.asRunPath).poll();
+    if (!asRun.error.isEmpty())
+        return fail(1, QStringLiteral("the as-run log cannot be read: ") + asRun.error);
+    res.totals = TotalAsRun(asRun.added);
     res.summary = RehearsalSummaryText(m_options.day, out, res.totals, res.silences);
     return res;
 }

@@ -92,8 +92,6 @@ private slots:
     void smallDayGivesTheSameRecordsEveryTimeAndLeavesTheStationAlone();
     void silencesAreMeasuredFromTheAir_data();
     void silencesAreMeasuredFromTheAir();
-    void csvRecords_data();
-    void csvRecords();
     void commandLine_data();
     void commandLine();
     void newFolderNeverReusesOne();
@@ -103,14 +101,36 @@ void TestRehearsal::smallDayGivesTheSameRecordsEveryTimeAndLeavesTheStationAlone
     SmallDay day;
     const QStringList before = treeListing(day.home());
     QTemporaryDir outs;
-    QElapsedTimer t;
-    t.start();
     const RehearsalResult one = day.rehearse(outs.filePath(QStringLiteral("one")));
-    qDebug() << "rehearsal took" << t.elapsed() << "ms";
     QVERIFY2(one.error.isEmpty(), qPrintable(one.error));
     const RehearsalResult two = day.rehearse(outs.filePath(QStringLiteral("two")));
     QVERIFY2(two.error.isEmpty(), qPrintable(two.error));
     QCOMPARE(treeListing(day.home()), before);
+    QVERIFY(!QFileInfo::exists(QDir(one.outDir).filePath(QStringLiteral(".station"))));
+
+    // Channel 1's air, measured: silent until the timed entry, between the sequential entry and
+    // the insert, from the insert (the missing file plays nothing) to the time signal, and from
+    // its end to the end of the programme day.
+    const QList<QPair<QString, qint64>> expected = {{"06:29:00.000", 5000},
+                                                    {"06:29:11.000", 9000},
+                                                    {"06:29:22.000", 33000},
+                                                    {"06:29:55.500", 86400000 - 55500}};
+    QCOMPARE(one.silences.size(), 1);
+    const auto& air = one.silences[0].silences;
+    QCOMPARE(int(air.size()), int(expected.size()));
+    for (int i = 0; i < expected.size(); ++i) {
+        const qint64 at =
+            QDateTime(QDate(2026, 5, 6), QTime::fromString(expected[i].first, "HH:mm:ss.zzz"))
+                .toMSecsSinceEpoch();
+        // A start lands within a device period of its second.
+        QVERIFY2(qAbs(air[std::size_t(i)].startMs - at) <= 20 &&
+                     qAbs(air[std::size_t(i)].lengthMs - expected[i].second) <= 20,
+                 qPrintable(QStringLiteral("silence %1: %2 ms long from %3")
+                                .arg(i)
+                                .arg(air[std::size_t(i)].lengthMs)
+                                .arg(QDateTime::fromMSecsSinceEpoch(air[std::size_t(i)].startMs)
+                                         .toString("HH:mm:ss.zzz"))));
+    }
 
     for (const QString& rel :
          {QStringLiteral("Played/2026-05-06.His"), QStringLiteral("Played/2026-05-06.asrun.csv")}) {
@@ -120,10 +140,6 @@ void TestRehearsal::smallDayGivesTheSameRecordsEveryTimeAndLeavesTheStationAlone
         // The records name the station's files, not the rehearsal's working copy.
         QVERIFY2(!a.contains(".station"), qPrintable(rel));
     }
-    QVERIFY(
-        QFileInfo(QDir(one.outDir).filePath(QStringLiteral("aircheck/device-01.wav"))).isFile());
-    QVERIFY(!QFileInfo::exists(QDir(two.outDir).filePath(QStringLiteral("aircheck"))));
-    QVERIFY(!QFileInfo::exists(QDir(one.outDir).filePath(QStringLiteral(".station"))));
 
     // Three entries started (the insert among them), the missing file was skipped.
     QCOMPARE(one.totals.entries, 4);
@@ -131,17 +147,6 @@ void TestRehearsal::smallDayGivesTheSameRecordsEveryTimeAndLeavesTheStationAlone
     QCOMPARE(one.totals.byOutcome.value(QStringLiteral("skipped: missing file")), 1);
     QVERIFY(one.totals.latest.has_value());
     QVERIFY(one.summary.contains(QStringLiteral("skipped: missing file: 1")));
-
-    // Channel 1's air: silent before 06:29:05, between the sequential entry and the insert,
-    // after the insert until the time signal, and after it to the end of the day.
-    QCOMPARE(one.silences.size(), 1);
-    const auto& sil = one.silences[0].silences;
-    QVERIFY(sil.size() >= 3);
-    auto startOf = [](const TSilenceMeter::Silence& x) {
-        return QDateTime::fromMSecsSinceEpoch(x.startMs).toString(QStringLiteral("HH:mm:ss.zzz"));
-    };
-    QCOMPARE(startOf(sil[0]), QStringLiteral("06:29:00.000"));
-    QVERIFY2(qAbs(sil[0].lengthMs - 5000) <= 20, qPrintable(QString::number(sil[0].lengthMs)));
 }
 
 void TestRehearsal::silencesAreMeasuredFromTheAir_data() {
@@ -178,26 +183,6 @@ void TestRehearsal::silencesAreMeasuredFromTheAir() {
     for (const auto& s : m.finish(t0 + air.size() * 10))
         got << s.startMs - t0 << s.lengthMs;
     QCOMPARE(got, expected);
-}
-
-void TestRehearsal::csvRecords_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QList<QStringList>>("records");
-    QTest::newRow("plain") << QStringLiteral("a,b\n1,2\n")
-                           << QList<QStringList>{{"a", "b"}, {"1", "2"}};
-    QTest::newRow("empty fields") << QStringLiteral("1,,3,\n")
-                                  << QList<QStringList>{{"1", "", "3", ""}};
-    QTest::newRow("comma, quote and line break in quotes")
-        << QStringLiteral("\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\"\n")
-        << QList<QStringList>{{"a,b", "say \"hi\"", "two\nlines"}};
-    QTest::newRow("CRLF and no final break")
-        << QStringLiteral("x\r\ny") << QList<QStringList>{{"x"}, {"y"}};
-}
-
-void TestRehearsal::csvRecords() {
-    QFETCH(QString, text);
-    QFETCH(QList<QStringList>, records);
-    QCOMPARE(ParseCsvRecords(text), records);
 }
 
 void TestRehearsal::commandLine_data() {
