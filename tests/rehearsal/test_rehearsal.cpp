@@ -106,6 +106,8 @@ void TestRehearsal::smallDayGivesTheSameRecordsEveryTimeAndLeavesTheStationAlone
     const RehearsalResult two = day.rehearse(outs.filePath(QStringLiteral("two")));
     QVERIFY2(two.error.isEmpty(), qPrintable(two.error));
     QCOMPARE(treeListing(day.home()), before);
+    // The station's shared program block (this test's own name) was never created.
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/dev/shm/") + day.s.st.blockName()));
     QVERIFY(!QFileInfo::exists(QDir(one.outDir).filePath(QStringLiteral(".station"))));
 
     // Channel 1's air, measured: silent until the timed entry, between the sequential entry and
