@@ -48,7 +48,8 @@ QByteArray bytesOf(const QString& path) {
 
 // A programme day that starts at 06:29:00 with everything in its first two minutes: a timed
 // entry, a sequential one after it, a timed insert, a timed entry whose file is missing, and the
-// 06:30 time signal five seconds early. The rest of the day is empty.
+// 06:30 time signal five seconds early; then, after a quiet half hour, a timed entry at 07:00.
+// The rest of the day is empty.
 class SmallDay {
 public:
     SmallDay() : s(at("2026-05-06 06:29:00.000"), false) {
@@ -60,7 +61,8 @@ public:
         s.schedule(1, {Entry(kTypeTimedFile, a, "06:29:05", "00:00:03", "关闭"),
                        Entry(kTypeSeqFile, b, {}, "00:00:03", "关闭", "06:29:08"),
                        Entry(kTypeTimedFileInsert, c, "06:29:20", "00:00:02", "关闭"),
-                       Entry(kTypeTimedFile, "音乐/gone.wav", "06:29:40", "00:00:03", "关闭")});
+                       Entry(kTypeTimedFile, "音乐/gone.wav", "06:29:40", "00:00:03", "关闭"),
+                       Entry(kTypeTimedFile, c, "07:00:00", "00:00:02", "关闭")});
         makeTone(s.st.file(QStringLiteral("报时文件/06点30.Wav")), 1000, 0.5, 0.5);
         s.set("SelObject", "chkChl", "10000000");
         GridTable bs(3, 49);
@@ -111,12 +113,14 @@ void TestRehearsal::smallDayGivesTheSameRecordsEveryTimeAndLeavesTheStationAlone
     QVERIFY(!QFileInfo::exists(QDir(one.outDir).filePath(QStringLiteral(".station"))));
 
     // Channel 1's air, measured: silent until the timed entry, between the sequential entry and
-    // the insert, from the insert (the missing file plays nothing) to the time signal, and from
-    // its end to the end of the programme day.
+    // the insert, from the insert (the missing file plays nothing) to the time signal, from its
+    // end to the entry at 07:00 (the quiet stretch skipped on the way), and from there to the end
+    // of the programme day.
     const QList<QPair<QString, qint64>> expected = {{"06:29:00.000", 5000},
                                                     {"06:29:11.000", 9000},
                                                     {"06:29:22.000", 33000},
-                                                    {"06:29:55.500", 86400000 - 55500}};
+                                                    {"06:29:55.500", 1804500},
+                                                    {"07:00:02.000", 86400000 - 1862000}};
     QCOMPARE(one.silences.size(), 1);
     const auto& air = one.silences[0].silences;
     QCOMPARE(int(air.size()), int(expected.size()));
@@ -143,8 +147,8 @@ void TestRehearsal::smallDayGivesTheSameRecordsEveryTimeAndLeavesTheStationAlone
         QVERIFY2(!a.contains(".station"), qPrintable(rel));
     }
 
-    // Three entries started (the insert among them), the missing file was skipped.
-    QCOMPARE(one.totals.entries, 4);
+    // Four entries started (the insert among them), the missing file was skipped.
+    QCOMPARE(one.totals.entries, 5);
     QCOMPARE(one.totals.skipped, 1);
     QCOMPARE(one.totals.byOutcome.value(QStringLiteral("skipped: missing file")), 1);
     QVERIFY(one.totals.latest.has_value());
