@@ -29,14 +29,15 @@ bool copyFolder(const QString& from, const QString& to, const StationCopyRules& 
         }
         if (!e.isFile())
             continue;  // sockets, fifos and dangling links are nothing a playout reads
-        const bool ok = e.size() >= rules.linkFromBytes ? QFile::link(e.canonicalFilePath(), target)
-                                                        : QFile::copy(e.absoluteFilePath(), target);
+        const bool link = rules.linkSuffixes.contains(e.suffix().toLower());
+        const bool ok = link ? QFile::link(e.canonicalFilePath(), target)
+                             : QFile::copy(e.absoluteFilePath(), target);
         if (!ok) {
             *error = QStringLiteral("cannot copy %1 to %2").arg(e.absoluteFilePath(), target);
             return false;
         }
         // A copy keeps the original's read-only bit; the playout may rewrite its copy.
-        if (e.size() < rules.linkFromBytes)
+        if (!link)
             QFile(target).setPermissions(QFile(target).permissions() | QFile::WriteOwner);
     }
     return true;
