@@ -74,11 +74,11 @@ public:
     }
     QString home() const { return s.st.path(); }
 
-    RehearsalResult rehearse(const QString& out, bool airCheck = false) const {
+    RehearsalResult rehearse(const QString& out, const QList<int>& channels = {}) const {
         RehearsalOptions o;
         o.day = QDate(2026, 5, 6);
         o.out = out;
-        o.airCheck = airCheck;
+        o.channels = channels;
         Rehearsal r(home(), o, QString());
         return r.run();
     }
@@ -92,6 +92,7 @@ class TestRehearsal : public QObject {
     Q_OBJECT
 private slots:
     void smallDayGivesTheSameRecordsEveryTimeAndLeavesTheStationAlone();
+    void onlyTheChosenChannelsPlay();
     void silencesAreMeasuredFromTheAir_data();
     void silencesAreMeasuredFromTheAir();
     void commandLine_data();
@@ -153,6 +154,24 @@ void TestRehearsal::smallDayGivesTheSameRecordsEveryTimeAndLeavesTheStationAlone
     QCOMPARE(one.totals.byOutcome.value(QStringLiteral("skipped: missing file")), 1);
     QVERIFY(one.totals.latest.has_value());
     QVERIFY(one.summary.contains(QStringLiteral("skipped: missing file: 1")));
+}
+
+void TestRehearsal::onlyTheChosenChannelsPlay() {
+    SmallDay day;
+    day.s.bind(2);
+    day.s.schedule(
+        2, {Entry(kTypeTimedFile, QStringLiteral("音乐/b.wav"), "06:29:30", "00:00:03", "关闭")});
+    QTemporaryDir out;
+    const RehearsalResult r = day.rehearse(out.filePath(QStringLiteral("two")), {2});
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QCOMPARE(r.silences.size(), 1);
+    QCOMPARE(r.silences[0].channel, 2);
+    QVERIFY(!r.silences[0].silences.empty());
+    QVERIFY2(qAbs(r.silences[0].silences[0].lengthMs - 30000) <= 20,
+             qPrintable(QString::number(r.silences[0].silences[0].lengthMs)));
+    const AsRunReader::Update log = AsRunReader(r.asRunPath).poll();
+    QCOMPARE(log.added.size(), 1);
+    QCOMPARE(log.added[0].channel, 2);
 }
 
 void TestRehearsal::silencesAreMeasuredFromTheAir_data() {
