@@ -256,8 +256,10 @@ RehearsalResult Rehearsal::run() {
                        .arg(clock.now().toString(QStringLiteral("HH:mm:ss.zzz")), lock.pending()));
         for (int n = 1; n <= kChannelCount; ++n) {
             const TChannel& c = engine.channel(n);
+            // Without a choice, the channels with a schedule: a station's spare channels have
+            // nothing to rehearse and would only report a day of silence.
             if (c.usable && c.deviceIndex >= 0 && c.deviceIndex < kDeviceCount &&
-                (only.isEmpty() || only.contains(n))) {
+                (only.isEmpty() ? c.scheduleFileFound : only.contains(n))) {
                 rehearsed << n;
                 deviceOf << c.deviceIndex;
             }
