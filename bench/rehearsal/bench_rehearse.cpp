@@ -38,11 +38,9 @@ bool createDemoStation(const QString& home) {
     env.insert(QStringLiteral("DEMO_ONLY_CREATE"), QStringLiteral("1"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral("bash"),
-            {QStringLiteral(KAVRO_SOURCE_DIR "/scripts/demo.sh"),
-             QCoreApplication::applicationDirPath()});
-    return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit &&
-           p.exitCode() == 0;
+    p.start(QStringLiteral("bash"), {QStringLiteral(KAVRO_SOURCE_DIR "/scripts/demo.sh"),
+                                     QCoreApplication::applicationDirPath()});
+    return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 RehearsalResult rehearse(const QString& home, const QString& out) {
