@@ -312,6 +312,11 @@ void TAudioDeviceList::SetName(int index, const QString& name) {
         m_devices[std::size_t(index)].name = name;
 }
 
+void TAudioDeviceList::SetObserver(int index, std::shared_ptr<TPeriodObserver> observer) {
+    if (index >= 0 && index < Count())
+        m_devices[std::size_t(index)].observer = std::move(observer);
+}
+
 QStringList TAudioDeviceList::Names() const {
     QStringList names;
     for (const auto& d : m_devices)
@@ -323,9 +328,9 @@ std::unique_ptr<TOutputDevice> CreateOutputDevice(const TAudioDeviceInfo& info, 
                                                   Clock& clock, const TDeviceFormat& format) {
     switch (info.kind) {
         case TAudioDeviceInfo::Kind::Null:
-            return std::make_unique<TVirtualDevice>(bus, clock, format, QString());
+            return std::make_unique<TVirtualDevice>(bus, clock, format, QString(), info.observer);
         case TAudioDeviceInfo::Kind::Wav:
-            return std::make_unique<TVirtualDevice>(bus, clock, format, info.path);
+            return std::make_unique<TVirtualDevice>(bus, clock, format, info.path, info.observer);
         case TAudioDeviceInfo::Kind::SystemDefault:
             return std::make_unique<TPortAudioDevice>(bus, clock, format, -1, QString(),
                                                       portAudio());

@@ -23,6 +23,7 @@
 namespace kavro {
 
 class Clock;
+class TPeriodObserver;
 
 struct TAudioDeviceInfo {
     enum class Kind { SystemDefault, PortAudio, Null, Wav };
@@ -33,6 +34,8 @@ struct TAudioDeviceInfo {
     // devices are listed anew; stays when the list shows another name (SetName).
     QString systemName;
     QString path;  // recording file (Kind::Wav)
+    // Virtual devices only: shown every period rendered (a rehearsal measures silences there).
+    std::shared_ptr<TPeriodObserver> observer;
     bool isVirtual() const { return kind == Kind::Null || kind == Kind::Wav; }
 };
 
@@ -61,6 +64,8 @@ public:
     // Gives a device the name the station's device table knows it by (a virtual device standing
     // in for a card). Out-of-range indexes are ignored.
     void SetName(int index, const QString& name);
+    // Gives a virtual device an observer of its periods. Out-of-range indexes are ignored.
+    void SetObserver(int index, std::shared_ptr<TPeriodObserver> observer);
 
 private:
     std::vector<TAudioDeviceInfo> m_devices;

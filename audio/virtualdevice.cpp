@@ -183,8 +183,8 @@ bool TWavRecorder::Write(const float* samples, int frames) {
 }
 
 TVirtualDevice::TVirtualDevice(TMixBus& bus, Clock& clock, const TDeviceFormat& format,
-                               const QString& wavPath)
-    : TOutputDevice(bus, format), m_clock(clock), m_path(wavPath) {
+                               const QString& wavPath, std::shared_ptr<TPeriodObserver> observer)
+    : TOutputDevice(bus, format), m_clock(clock), m_path(wavPath), m_observer(std::move(observer)) {
     m_format.frequency = std::clamp(m_format.frequency, 100, 200000);
     m_format.channels = m_format.channels == 1 ? 1 : 2;
     m_format.bitsPerSample = m_format.bitsPerSample == 8 ? 8 : 16;
@@ -233,6 +233,19 @@ bool TVirtualDevice::CaughtUp() const {
     return m_nextDueMs.load(std::memory_order_acquire) > m_clock.monotonicMs();
 }
 
+qint64 TVirtualDevice::wallMinusMonotonic() const {
+    // The two readings must come from one instant: a clock that moves between them would shift
+    // the period's time by the step.
+    qint64 offset = 0;
+    for (int i = 0; i < 8; ++i) {
+        const qint64 before = m_clock.monotonicMs();
+        offset = m_clock.nowMs() - before;
+        if (m_clock.monotonicMs() == before)
+            break;
+    }
+    return offset;
+}
+
 void TVirtualDevice::run(qint64 t0) {
     const int rate = m_format.frequency;
     const int period = std::max(1, rate * kPeriodMs / 1000);
@@ -247,6 +260,9 @@ void TVirtualDevice::run(qint64 t0) {
         if (!m_clock.waitUntilMonotonic(due, &m_stop))
             break;
         renderTimed(buf.data(), period);
+        if (m_observer)
+            m_observer->period(buf.data(), period, m_format.channels, rate,
+                               due + wallMinusMonotonic());
         const bool ok = m_path.isEmpty() || m_recorder.Write(buf.data(), period);
         if (!ok || m_injectFailure.load(std::memory_order_acquire)) {
             m_failed.store(true, std::memory_order_release);

@@ -11,6 +11,7 @@
 // the device's own thread renders one period at the start of each period of clock time.
 
 #include "audio/outputdevice.h"
+#include "audio/silencemeter.h"
 
 #include <thread>
 
@@ -60,7 +61,8 @@ private:
 class TVirtualDevice final : public TOutputDevice {
 public:
     // wavPath empty: the null device.
-    TVirtualDevice(TMixBus& bus, Clock& clock, const TDeviceFormat& format, const QString& wavPath);
+    TVirtualDevice(TMixBus& bus, Clock& clock, const TDeviceFormat& format, const QString& wavPath,
+                   std::shared_ptr<TPeriodObserver> observer = nullptr);
     ~TVirtualDevice() override;
 
     void Start() override;
@@ -74,10 +76,12 @@ public:
 private:
     void run(qint64 t0);
     void publishNextDue(qint64 ms);
+    qint64 wallMinusMonotonic() const;
 
     Clock& m_clock;
     QString m_path;
     TWavRecorder m_recorder;
+    std::shared_ptr<TPeriodObserver> m_observer;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_injectFailure{false};

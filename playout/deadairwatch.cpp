@@ -127,6 +127,11 @@ void DeadAirWatch::runCommand(int n) {
         return;
     const QString program = args.takeFirst();
     args << QString::number(n);
+    if (m_commandsDryRun) {
+        logLine(QStringLiteral("频道%1静音报警命令(演练,未运行):").arg(n) + program +
+                QLatin1Char(' ') + args.join(QLatin1Char(' ')));
+        return;
+    }
     if (!QProcess::startDetached(program, args))
         logLine(QStringLiteral("频道%1静音报警命令无法运行:").arg(n) + m_settings.command);
 }

@@ -50,6 +50,8 @@ public:
 
     void setSettings(const DeadAirSettings& settings) { m_settings = settings; }
     const DeadAirSettings& settings() const { return m_settings; }
+    // A rehearsal logs the alarm command it would run instead of running it.
+    void setCommandsDryRun(bool on) { m_commandsDryRun = on; }
     void start();
     void stop();
     bool alarmed(int channel) const { return m_state[channel - 1].alarmed; }
@@ -85,6 +87,7 @@ private:
     DeviceTable& m_devices;
     ClockTimer* m_timer;
     DeadAirSettings m_settings;
+    bool m_commandsDryRun = false;
     std::array<ChannelWatch, kChannelCount> m_state{};
     std::vector<float> m_frames;
 };

@@ -33,6 +33,8 @@ QString KavroUsageText() {
         "                             usable channel's schedule, file, relay address, time\n"
         "                             signal and serial port; one line per problem (or one JSON\n"
         "                             document); exit 0 clean, 1 problems, 2 station unreadable\n"
+        "  --rehearse YYYY-MM-DD      rehearse a programme day faster than real time (with\n"
+        "                             --channels, --out, --aircheck; see --rehearse --help)\n"
         "  --help                     show this text\n"
         "  --version                  show the version\n"
         "\n"

@@ -138,7 +138,8 @@ StartupResult PlayoutEngine::Startup() {
     progress(QStringLiteral("正在配置共享内存参数..."));
     pause(20);
     QString error;
-    if (!m_block.open(SharedProgramBlock::DefaultName(), &error)) {
+    if (!(m_rehearsal ? m_block.openPrivate(&error)
+                      : m_block.open(SharedProgramBlock::DefaultName(), &error))) {
         progress(error);
         return StartupResult::BlockUnavailable;
     }

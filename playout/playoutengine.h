@@ -92,6 +92,10 @@ public:
 
     void setRole(PlayoutRole role) { m_role = role; }
     PlayoutRole role() const { return m_role; }
+    // A rehearsal: start-up takes a block of this process alone in place of the shared program
+    // block, so the station's running programs never see it.
+    void setRehearsal(bool on) { m_rehearsal = on; }
+    bool rehearsal() const { return m_rehearsal; }
     // Headless: the operation log and the progress lines also go to standard output.
     void setHeadless(bool on);
 
@@ -180,6 +184,7 @@ private:
     PlayoutPaths m_paths;
     PlayoutRole m_role = PlayoutRole::Main;
     bool m_headless = false;
+    bool m_rehearsal = false;
     KavroSettings m_settings;
     std::unique_ptr<OperationLog> m_log;
     std::unique_ptr<PlayHistory> m_history;

@@ -18,6 +18,8 @@ bool PowerOff::SwitchComputerOff(QString* error) {
     if (m_ran)
         return true;
     m_ran = true;
+    if (m_dryRun)
+        return true;
     const QString text = command();
     QStringList args = QProcess::splitCommand(text);
     auto fail = [&](const QString& why) {

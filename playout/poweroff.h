@@ -33,10 +33,13 @@ public:
     // could not start, did not end in time or ended with a failure status.
     bool SwitchComputerOff(QString* error = nullptr);
     bool hasRun() const { return m_ran; }
+    // A rehearsal only tells what would run: SwitchComputerOff() then succeeds without running.
+    void setDryRun(bool on) { m_dryRun = on; }
 
 private:
     const KavroSettings& m_settings;
     bool m_ran = false;
+    bool m_dryRun = false;
 };
 
 // The time table: header row and 48 data rows of number, start, end ("hh:mm:ss"). A missing

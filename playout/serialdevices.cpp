@@ -35,7 +35,8 @@ void SerialDevices::Load() {
         AddOperationLog(e.message());
     }
     m_control.setTable(table);
-    m_control.OpenPortWithSetting(QString());
+    if (!m_dryRun)
+        m_control.OpenPortWithSetting(QString());
 }
 
 void SerialDevices::StartDeviceEntry(int n, int row) {

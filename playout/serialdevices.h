@@ -32,6 +32,9 @@ public:
     // The after-play text of an entry of channel n.
     void ExecuteAfterPlay(int n, const QString& text) override;
 
+    // A rehearsal leaves the port closed: every command is logged as not sent.
+    void setDryRun(bool on) { m_dryRun = on; }
+
     TMyComport& port() { return m_port; }
     DeviceControl& control() { return m_control; }
 
@@ -43,6 +46,7 @@ private:
     const PlayoutHooks& m_hooks;
     TMyComport m_port;
     DeviceControl m_control;
+    bool m_dryRun = false;
 };
 
 }  // namespace kavro

@@ -64,6 +64,28 @@ bool SharedProgramBlock::open(const QString& name, QString* error) {
     return true;
 }
 
+bool SharedProgramBlock::openPrivate(QString* error) {
+    close();
+    const int fd = ::memfd_create("kavro-private-block", MFD_CLOEXEC);
+    if (fd < 0 || ::ftruncate(fd, kSize) != 0) {
+        if (error)
+            *error = QStringLiteral("private block: %1").arg(systemError());
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    void* p = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) {
+        if (error)
+            *error = QStringLiteral("private block mmap: %1").arg(systemError());
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_data = static_cast<std::uint8_t*>(p);
+    return true;
+}
+
 void SharedProgramBlock::close() {
     if (!m_data)
         return;

@@ -56,6 +56,9 @@ public:
     // Opens the block, creating it zero-filled when it does not exist. On failure returns false
     // and sets *error to the system's reason.
     bool open(const QString& name = DefaultName(), QString* error = nullptr);
+    // A block of this process alone, with the shared block's layout and rules: a rehearsal runs
+    // the playout's start-up unchanged while the station's running programs never see it.
+    bool openPrivate(QString* error = nullptr);
     // Releases every flag this object holds (clearing their bytes), unmaps and closes.
     void close();
     bool isOpen() const { return m_data != nullptr; }

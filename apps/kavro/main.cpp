@@ -7,6 +7,7 @@
 #include "playout/kavroruntime.h"
 #include "playout/playoutengine.h"
 #include "playout/playoutnetwork.h"
+#include "playout/rehearsal/rehearsal.h"
 #include "playout/relays.h"
 #include "playout/servicenotify.h"
 #include "playout/windows/checkpage.h"
@@ -92,6 +93,10 @@ int main(int argc, char** argv) {
         checkOptions.mergeAds = MergeChannelAds;
         return RunCheckDay(check, QCoreApplication::applicationDirPath(), checkOptions, stdout,
                            stderr);
+    }
+    if (IsRehearsalCommand(args)) {
+        QCoreApplication app(argc, argv);
+        return RunRehearsalCommand(args, QCoreApplication::applicationDirPath());
     }
     const KavroOptions options = ParseKavroOptions(args);
     if (!options.error.isEmpty()) {

@@ -1,0 +1,249 @@
+// The rehearsal of a programme day: a small day (timed and sequential entries, an insert, a time
+// signal, a missing file) rehearsed on the lock-step clock, whose records come out the same every
+// time, whose station folder is left as it was, and whose summary counts what the as-run log and
+// the air say.
+#include "audio/silencemeter.h"
+#include "playout/rehearsal/asrunsummary.h"
+#include "playout/rehearsal/rehearsal.h"
+#include "playout/scenariofixture.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kavro;
+using namespace kavro::test;
+
+namespace {
+
+// Every entry below the folder (links as links) with the hash of its bytes.
+QStringList treeListing(const QString& root) {
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        const QFileInfo fi(p);
+        QString line = QDir(root).relativeFilePath(p);
+        if (fi.isSymLink()) {
+            line += QStringLiteral(" -> ") + fi.symLinkTarget();
+        } else if (fi.isFile()) {
+            QFile f(p);
+            f.open(QIODevice::ReadOnly);
+            line += QLatin1Char(' ') +
+                    QString::fromLatin1(
+                        QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
+        }
+        out << line;
+    }
+    out.sort();
+    return out;
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A programme day that starts at 06:29:00 with everything in its first two minutes: a timed
+// entry, a sequential one after it, a timed insert, a timed entry whose file is missing, and the
+// 06:30 time signal five seconds early; then, after a quiet half hour, a timed entry at 07:00.
+// The rest of the day is empty.
+class SmallDay {
+public:
+    SmallDay() : s(at("2026-05-06 06:29:00.000"), false) {
+        s.set("LoadSet", "LoadTime", "06:29:00");
+        s.bind(1);
+        const QString a = s.tone("a.wav", 440, 3.0);
+        const QString b = s.tone("b.wav", 660, 3.0);
+        const QString c = s.tone("c.wav", 880, 2.0);
+        s.schedule(1, {Entry(kTypeTimedFile, a, "06:29:05", "00:00:03", "关闭"),
+                       Entry(kTypeSeqFile, b, {}, "00:00:03", "关闭", "06:29:08"),
+                       Entry(kTypeTimedFileInsert, c, "06:29:20", "00:00:02", "关闭"),
+                       Entry(kTypeTimedFile, "音乐/gone.wav", "06:29:40", "00:00:03", "关闭"),
+                       Entry(kTypeTimedFile, c, "07:00:00", "00:00:02", "关闭")});
+        makeTone(s.st.file(QStringLiteral("报时文件/06点30.Wav")), 1000, 0.5, 0.5);
+        s.set("SelObject", "chkChl", "10000000");
+        GridTable bs(3, 49);
+        for (int i = 1; i <= 48; ++i)
+            bs.setCell(0, i, SecondsToTime((i - 1) * 1800));
+        bs.setCell(1, 14, QStringLiteral("√"));  // 06:30
+        bs.setCell(2, 14, QStringLiteral("5"));
+        SaveGridToIni(s.st.ini(), QStringLiteral("BS"), bs);
+    }
+    QString home() const { return s.st.path(); }
+
+    RehearsalResult rehearse(const QString& out, const QList<int>& channels = {}) const {
+        RehearsalOptions o;
+        o.day = QDate(2026, 5, 6);
+        o.out = out;
+        o.channels = channels;
+        Rehearsal r(home(), o, QString());
+        return r.run();
+    }
+
+    Scenario s;
+};
+
+}  // namespace
+
+class TestRehearsal : public QObject {
+    Q_OBJECT
+private slots:
+    void smallDayGivesTheSameRecordsEveryTimeAndLeavesTheStationAlone();
+    void onlyTheChosenChannelsPlay();
+    void silencesAreMeasuredFromTheAir_data();
+    void silencesAreMeasuredFromTheAir();
+    void commandLine_data();
+    void commandLine();
+    void newFolderNeverReusesOne();
+};
+
+void TestRehearsal::smallDayGivesTheSameRecordsEveryTimeAndLeavesTheStationAlone() {
+    SmallDay day;
+    const QStringList before = treeListing(day.home());
+    QTemporaryDir outs;
+    const RehearsalResult one = day.rehearse(outs.filePath(QStringLiteral("one")));
+    QVERIFY2(one.error.isEmpty(), qPrintable(one.error));
+    const RehearsalResult two = day.rehearse(outs.filePath(QStringLiteral("two")));
+    QVERIFY2(two.error.isEmpty(), qPrintable(two.error));
+    QCOMPARE(treeListing(day.home()), before);
+    // The station's shared program block (this test's own name) was never created.
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/dev/shm/") + day.s.st.blockName()));
+    QVERIFY(!QFileInfo::exists(QDir(one.outDir).filePath(QStringLiteral(".station"))));
+
+    // Channel 1's air, measured: silent until the timed entry, between the sequential entry and
+    // the insert, from the insert (the missing file plays nothing) to the time signal, from its
+    // end to the entry at 07:00 (the quiet stretch skipped on the way), and from there to the end
+    // of the programme day.
+    const QList<QPair<QString, qint64>> expected = {{"06:29:00.000", 5000},
+                                                    {"06:29:11.000", 9000},
+                                                    {"06:29:22.000", 33000},
+                                                    {"06:29:55.500", 1804500},
+                                                    {"07:00:02.000", 86400000 - 1862000}};
+    QCOMPARE(one.silences.size(), 1);
+    const auto& air = one.silences[0].silences;
+    QCOMPARE(int(air.size()), int(expected.size()));
+    for (int i = 0; i < expected.size(); ++i) {
+        const qint64 at =
+            QDateTime(QDate(2026, 5, 6), QTime::fromString(expected[i].first, "HH:mm:ss.zzz"))
+                .toMSecsSinceEpoch();
+        // A start lands within a device period of its second.
+        QVERIFY2(qAbs(air[std::size_t(i)].startMs - at) <= 20 &&
+                     qAbs(air[std::size_t(i)].lengthMs - expected[i].second) <= 20,
+                 qPrintable(QStringLiteral("silence %1: %2 ms long from %3")
+                                .arg(i)
+                                .arg(air[std::size_t(i)].lengthMs)
+                                .arg(QDateTime::fromMSecsSinceEpoch(air[std::size_t(i)].startMs)
+                                         .toString("HH:mm:ss.zzz"))));
+    }
+
+    for (const QString& rel :
+         {QStringLiteral("Played/2026-05-06.His"), QStringLiteral("Played/2026-05-06.asrun.csv")}) {
+        const QByteArray a = bytesOf(QDir(one.outDir).filePath(rel));
+        QVERIFY2(!a.isEmpty() && a != "<missing>", qPrintable(rel));
+        QCOMPARE(a, bytesOf(QDir(two.outDir).filePath(rel)));
+        // The records name the station's files, not the rehearsal's working copy.
+        QVERIFY2(!a.contains(".station"), qPrintable(rel));
+    }
+
+    // Four entries started (the insert among them), the missing file was skipped.
+    QCOMPARE(one.totals.entries, 5);
+    QCOMPARE(one.totals.skipped, 1);
+    QCOMPARE(one.totals.byOutcome.value(QStringLiteral("skipped: missing file")), 1);
+    QVERIFY(one.totals.latest.has_value());
+    QVERIFY(one.summary.contains(QStringLiteral("skipped: missing file: 1")));
+}
+
+void TestRehearsal::onlyTheChosenChannelsPlay() {
+    SmallDay day;
+    day.s.bind(2);
+    day.s.schedule(
+        2, {Entry(kTypeTimedFile, QStringLiteral("音乐/b.wav"), "06:29:30", "00:00:03", "关闭")});
+    QTemporaryDir out;
+    const RehearsalResult r = day.rehearse(out.filePath(QStringLiteral("two")), {2});
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QCOMPARE(r.silences.size(), 1);
+    QCOMPARE(r.silences[0].channel, 2);
+    QVERIFY(!r.silences[0].silences.empty());
+    QVERIFY2(qAbs(r.silences[0].silences[0].lengthMs - 30000) <= 20,
+             qPrintable(QString::number(r.silences[0].silences[0].lengthMs)));
+    const AsRunReader::Update log = AsRunReader(r.asRunPath).poll();
+    QCOMPARE(log.added.size(), 1);
+    QCOMPARE(log.added[0].channel, 2);
+}
+
+void TestRehearsal::silencesAreMeasuredFromTheAir_data() {
+    QTest::addColumn<QString>("air");  // one letter per 10 ms period: s silent, t tone, _ closed
+    QTest::addColumn<QList<qint64>>("expected");  // start, length pairs in ms from the start
+    QTest::newRow("short gaps are no silence")
+        << QStringLiteral("t") + QString(150, 's') + QStringLiteral("t") << QList<qint64>{};
+    QTest::newRow("a long gap") << QStringLiteral("t") + QString(250, 's') + QStringLiteral("t")
+                                << QList<qint64>{10, 2500};
+    QTest::newRow("silence running at the end")
+        << QStringLiteral("tt") + QString(300, 's') << QList<qint64>{20, 3000};
+    QTest::newRow("a closed device is silent air")
+        << QStringLiteral("t") + QString(120, '_') + QString(120, 's') + QStringLiteral("t")
+        << QList<qint64>{10, 2400};
+    QTest::newRow("before the first period")
+        << QString(300, '_') + QStringLiteral("t") << QList<qint64>{0, 3000};
+}
+
+void TestRehearsal::silencesAreMeasuredFromTheAir() {
+    QFETCH(QString, air);
+    QFETCH(QList<qint64>, expected);
+    constexpr int kRate = 1000, kFrames = 10;  // 10 frames of 1 ms per period
+    const qint64 t0 = 1'000'000;
+    TSilenceMeter m(t0);
+    float tone[kFrames * 2], quiet[kFrames * 2] = {};
+    for (int i = 0; i < kFrames * 2; ++i)
+        tone[i] = (i % 4 < 2) ? 0.5f : -0.5f;
+    for (int p = 0; p < air.size(); ++p) {
+        if (air[p] == QLatin1Char('_'))
+            continue;
+        m.period(air[p] == QLatin1Char('t') ? tone : quiet, kFrames, 2, kRate, t0 + p * 10);
+    }
+    QList<qint64> got;
+    for (const auto& s : m.finish(t0 + air.size() * 10))
+        got << s.startMs - t0 << s.lengthMs;
+    QCOMPARE(got, expected);
+}
+
+void TestRehearsal::commandLine_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::newRow("no date") << QStringList{"--rehearse"} << 2;
+    QTest::newRow("bad date") << QStringList{"--rehearse", "2026-13-01"} << 2;
+    QTest::newRow("bad channel") << QStringList{"--rehearse", "2026-05-06", "--channels", "9"} << 2;
+    QTest::newRow("unknown option") << QStringList{"--rehearse", "2026-05-06", "--speed", "2"} << 2;
+    QTest::newRow("station without settings")
+        << QStringList{"--rehearse", "2026-05-06", "--home", "EMPTY"} << 2;
+    QTest::newRow("no station") << QStringList{"--rehearse", "2026-05-06", "--home", "EMPTY/none"}
+                                << 2;
+}
+
+void TestRehearsal::commandLine() {
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QTemporaryDir empty;
+    args.replaceInStrings(QStringLiteral("EMPTY"), empty.path());
+    args.prepend(QStringLiteral("Kavro"));
+    QVERIFY(IsRehearsalCommand(args));
+    QCOMPARE(RunRehearsalCommand(args, empty.path()), code);
+    // Nothing was created in a station that cannot be read.
+    QVERIFY(QDir(empty.path()).isEmpty());
+}
+
+void TestRehearsal::newFolderNeverReusesOne() {
+    QTemporaryDir home;
+    const QDate d(2026, 5, 6);
+    const QString first = Rehearsal::NewFolder(home.path(), d);
+    QCOMPARE(QDir(home.path()).relativeFilePath(first), QStringLiteral("rehearsals/2026-05-06-1"));
+    QVERIFY(QDir().mkpath(first));
+    QCOMPARE(QDir(home.path()).relativeFilePath(Rehearsal::NewFolder(home.path(), d)),
+             QStringLiteral("rehearsals/2026-05-06-2"));
+}
+
+QTEST_GUILESS_MAIN(TestRehearsal)
+#include "test_rehearsal.moc"
