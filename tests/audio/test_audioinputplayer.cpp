@@ -130,8 +130,11 @@ private slots:
         const Wav w = rig.air();
         const double a = sineAmplitude(w, 0, 22050, 44100);
         QVERIFY2(std::abs(a - amplitude) < 0.01, qPrintable(QString::number(a)));
-        if (amplitude > 0)
-            QCOMPARE(qRound(zeroCrossingHz(w, 0, 22050, 44100)), 1000);
+        // The drift steering may pull the rate by up to 0.2 % while the ring settles.
+        if (amplitude > 0) {
+            const double hz = zeroCrossingHz(w, 0, 22050, 44100);
+            QVERIFY2(std::abs(hz - 1000.0) <= 2.0, qPrintable(QString::number(hz)));
+        }
     }
 
     void captureIndexNamingNoDeviceStaysStopped() {
