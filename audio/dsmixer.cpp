@@ -69,10 +69,13 @@ public:
     bool Active() const { return m_active.load(std::memory_order_acquire); }
 
     bool CaughtUp() const {
-        if (!m_active.load(std::memory_order_acquire))
-            return true;
-        return !m_inStep.load(std::memory_order_acquire) &&
-               m_nextDue.load(std::memory_order_acquire) > m_clock.monotonicMs();
+        // A step that ends the file stops the worker before it posts the end: read in this
+        // order, a worker seen stopped is either still in that step or its post is queued, so
+        // the end is handled at the instant it was found, however the threads are scheduled.
+        const bool active = m_active.load(std::memory_order_acquire);
+        if (m_inStep.load(std::memory_order_acquire))
+            return false;
+        return !active || m_nextDue.load(std::memory_order_acquire) > m_clock.monotonicMs();
     }
     const TDurationLog& StepTimes() const { return m_stepTimes; }
 
