@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -381,6 +382,38 @@ private slots:
         rig.ch->Play();
         QVERIFY(rig.runUntil([&] { return spy.count() > 0; }, 4000));
         QVERIFY2(rig.clock.nowMs() % 100000 < 200, "end reported late");
+    }
+
+    // The step that finds the end stops the worker and then posts the end; a wait for the
+    // workers that took the stopped worker as done could let the clock move on first, and the
+    // end (and all that follows it) land a step later on a busy machine. A file at another rate
+    // than the device's makes the stop reset a resampler, a window the busy threads find.
+    void playEndIsHandledAtTheStepThatFoundItUnderLoad() {
+        QVERIFY(makeTone(path("short22k.wav"), 1000, 0.25, 0.5, 22050, 1).isEmpty());
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> busy;
+        for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+            busy.emplace_back([&stop] {
+                volatile std::uint64_t x = 0;
+                while (!stop.load(std::memory_order_relaxed))
+                    x = x + 1;
+            });
+        Rig rig(outPath());
+        QSignalSpy spy(rig.ch, &TcbDSMixerChannel::OnPlayEnd);
+        rig.ch->OpenFile(path("short22k.wav"));
+        QList<qint64> took;
+        for (int i = 0; i < 300; ++i) {
+            const qint64 start = rig.clock.nowMs();
+            rig.ch->Play();
+            if (!rig.runUntil([&] { return spy.count() > i; }, 2000))
+                break;
+            took << rig.clock.nowMs() - start;
+        }
+        stop = true;
+        for (auto& b : busy)
+            b.join();
+        QCOMPARE(took.size(), 300);
+        QCOMPARE(took.count(took.first()), took.size());
     }
 
     void loopIsGaplessAtTheSeam() {
