@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace kavro;
 using namespace kavro::test;
 
@@ -93,6 +97,7 @@ class TestRehearsal : public QObject {
 private slots:
     void smallDayGivesTheSameRecordsEveryTimeAndLeavesTheStationAlone();
     void onlyTheChosenChannelsPlay();
+    void manyEndsGiveTheSameRecordsWithEveryCoreBusy();
     void silencesAreMeasuredFromTheAir_data();
     void silencesAreMeasuredFromTheAir();
     void commandLine_data();
@@ -172,6 +177,40 @@ void TestRehearsal::onlyTheChosenChannelsPlay() {
     const AsRunReader::Update log = AsRunReader(r.asRunPath).poll();
     QCOMPARE(log.added.size(), 1);
     QCOMPARE(log.added[0].channel, 2);
+}
+
+// Every end of an entry is found by a worker step; a run that moved the clock on before that
+// step had posted the end would record the next entry a step late on a busy machine. Short
+// entries at another rate than the device's make the ends many and the stop slow.
+void TestRehearsal::manyEndsGiveTheSameRecordsWithEveryCoreBusy() {
+    SmallDay day;
+    const QString rel = QStringLiteral("音乐/short22k.wav");
+    QVERIFY(makeTone(day.s.st.file(rel), 1000, 0.25, 0.5, 22050, 1).isEmpty());
+    QList<Entry> entries{Entry(kTypeTimedFile, rel, "06:29:05", "00:00:01", "关闭")};
+    for (int i = 0; i < 150; ++i)
+        entries << Entry(kTypeSeqFile, rel, {}, "00:00:01", "关闭");
+    day.s.schedule(1, entries);
+    QTemporaryDir outs;
+    const RehearsalResult idle = day.rehearse(outs.filePath(QStringLiteral("idle")));
+    QVERIFY2(idle.error.isEmpty(), qPrintable(idle.error));
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> busy;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+        busy.emplace_back([&stop] {
+            volatile std::uint64_t x = 0;
+            while (!stop.load(std::memory_order_relaxed))
+                x = x + 1;
+        });
+    const RehearsalResult loaded = day.rehearse(outs.filePath(QStringLiteral("busy")));
+    stop = true;
+    for (auto& b : busy)
+        b.join();
+    QVERIFY2(loaded.error.isEmpty(), qPrintable(loaded.error));
+    QCOMPARE(idle.totals.entries, 151);
+    for (const QString& record :
+         {QStringLiteral("Played/2026-05-06.His"), QStringLiteral("Played/2026-05-06.asrun.csv")})
+        QCOMPARE(bytesOf(QDir(loaded.outDir).filePath(record)),
+                 bytesOf(QDir(idle.outDir).filePath(record)));
 }
 
 void TestRehearsal::silencesAreMeasuredFromTheAir_data() {
