@@ -34,7 +34,6 @@ namespace kavro {
 
 namespace {
 
-const QString kPlaceSection = QStringLiteral("START");
 const QString kSuiteName = QStringLiteral("Kavro");
 const QString kFileFilter = QStringLiteral("音频文件 (*.MP3 *.mp3 *.WMA *.wma *.WAV *.wav)");
 const char* const kWeekdayNames[7] = {"一", "二", "三", "四", "五", "六", "日"};
@@ -88,14 +87,6 @@ QComboBox* ChannelCombo(QWidget* parent, const QString& name, const QString& acc
     for (int n = 1; n <= 8; ++n)
         combo->addItem(QString::number(n), n);
     return combo;
-}
-
-bool ReadInt(const QString& path, const QString& key, int* value) {
-    bool ok = false;
-    const int v = ReadIniString(path, kPlaceSection, key).trimmed().toInt(&ok);
-    if (ok)
-        *value = v;
-    return ok;
 }
 
 }  // namespace
@@ -580,28 +571,14 @@ bool TFrmAdEdit::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFrmAdEdit::RestoreWindowPlace() {
-    int left = 0, top = 0, width = 0, height = 0;
-    if (!ReadInt(m_services.settingsPath, QStringLiteral("WindowsW"), &width) ||
-        !ReadInt(m_services.settingsPath, QStringLiteral("WindowsH"), &height) || width <= 0 ||
-        height <= 0)
-        return;
-    const bool placed = ReadInt(m_services.settingsPath, QStringLiteral("WindowsL"), &left) &&
-                        ReadInt(m_services.settingsPath, QStringLiteral("WindowsT"), &top);
-    PlaceWindowOnScreen(*this, left, top, width, height, placed);
+    kavro::RestoreWindowPlace(*this, m_services.settingsPath, QString());
 }
 
 bool TFrmAdEdit::SaveWindowPlace() {
     if (m_services.settingsPath.isEmpty())
         return false;
     try {
-        WriteIniString(m_services.settingsPath, kPlaceSection, QStringLiteral("WindowsL"),
-                       QString::number(x()));
-        WriteIniString(m_services.settingsPath, kPlaceSection, QStringLiteral("WindowsT"),
-                       QString::number(y()));
-        WriteIniString(m_services.settingsPath, kPlaceSection, QStringLiteral("WindowsW"),
-                       QString::number(width()));
-        WriteIniString(m_services.settingsPath, kPlaceSection, QStringLiteral("WindowsH"),
-                       QString::number(height()));
+        kavro::SaveWindowPlace(*this, m_services.settingsPath, QString());
         return true;
     } catch (const FileError& e) {
         qWarning("ad editor: window place not saved: %s", qPrintable(e.message()));

@@ -16,7 +16,6 @@ namespace kavro {
 
 namespace {
 
-const QString kPlaceSection = QStringLiteral("START");
 const QString kSuiteName = QStringLiteral("Kavro");
 
 QTableView* MakeGrid(QWidget* parent, const QString& name, const QString& hint) {
@@ -30,14 +29,6 @@ QTableView* MakeGrid(QWidget* parent, const QString& name, const QString& hint) 
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     view->horizontalHeader()->setHighlightSections(false);
     return view;
-}
-
-bool ReadInt(const QString& path, const QString& key, int* value) {
-    bool ok = false;
-    const int v = ReadIniString(path, kPlaceSection, key).trimmed().toInt(&ok);
-    if (ok)
-        *value = v;
-    return ok;
 }
 
 }  // namespace
@@ -186,27 +177,12 @@ void TFrmGGJM::FitColumns() {
 }
 
 void TFrmGGJM::RestoreWindowPlace() {
-    int left = 0, top = 0, width = 0, height = 0;
-    if (!ReadInt(m_settingsPath, QStringLiteral("WindowsW3"), &width) ||
-        !ReadInt(m_settingsPath, QStringLiteral("WindowsH3"), &height) || width <= 0 ||
-        height <= 0) {
-        return;  // never saved: the designed size
-    }
-    const bool placed = ReadInt(m_settingsPath, QStringLiteral("WindowsL3"), &left) &&
-                        ReadInt(m_settingsPath, QStringLiteral("WindowsT3"), &top);
-    PlaceWindowOnScreen(*this, left, top, width, height, placed);
+    kavro::RestoreWindowPlace(*this, m_settingsPath, QStringLiteral("3"));
 }
 
 bool TFrmGGJM::SaveWindowPlace() {
     try {
-        WriteIniString(m_settingsPath, kPlaceSection, QStringLiteral("WindowsL3"),
-                       QString::number(x()));
-        WriteIniString(m_settingsPath, kPlaceSection, QStringLiteral("WindowsT3"),
-                       QString::number(y()));
-        WriteIniString(m_settingsPath, kPlaceSection, QStringLiteral("WindowsW3"),
-                       QString::number(width()));
-        WriteIniString(m_settingsPath, kPlaceSection, QStringLiteral("WindowsH3"),
-                       QString::number(height()));
+        kavro::SaveWindowPlace(*this, m_settingsPath, QStringLiteral("3"));
         return true;
     } catch (const FileError& e) {
         qWarning("ad viewer: window place not saved: %s", qPrintable(e.message()));

@@ -27,7 +27,6 @@ namespace kavro {
 
 namespace {
 
-const QString kPlaceSection = QStringLiteral("START");
 const QString kSuiteName = QStringLiteral("Kavro");
 
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& text,
@@ -388,33 +387,13 @@ void TFrmUpload::showEvent(QShowEvent* event) {
     if (m_placeRestored || m_in.placeFile.isEmpty())
         return;
     m_placeRestored = true;
-    const IniFile ini = IniFile::load(m_in.placeFile);
-    int v[4];
-    const char* keys[4] = {"WindowsL3", "WindowsT3", "WindowsW3", "WindowsH3"};
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        v[i] = ini.value(kPlaceSection, QLatin1String(keys[i])).trimmed().toInt(&ok);
-        if (!ok)
-            return;
-    }
-    PlaceWindowOnScreen(*this, v[0], v[1], v[2], v[3], true);
+    RestoreWindowPlace(*this, m_in.placeFile, QStringLiteral("3"));
 }
 
 void TFrmUpload::done(int result) {
     m_session->stop();
     if (!m_in.placeFile.isEmpty()) {
-        saveSetting([&] {
-            UpdateIniFile(m_in.placeFile, [&](IniFile& ini) {
-                const QRect g = geometry();
-                ini.setValue(kPlaceSection, QStringLiteral("WindowsL3"), QString::number(g.x()));
-                ini.setValue(kPlaceSection, QStringLiteral("WindowsT3"), QString::number(g.y()));
-                ini.setValue(kPlaceSection, QStringLiteral("WindowsW3"),
-                             QString::number(g.width()));
-                ini.setValue(kPlaceSection, QStringLiteral("WindowsH3"),
-                             QString::number(g.height()));
-                return true;
-            });
-        });
+        saveSetting([&] { SaveWindowPlace(*this, m_in.placeFile, QStringLiteral("3")); });
     }
     m_session->disconnectFrom();
     QDialog::done(result);
