@@ -1,5 +1,6 @@
 #include "playout/checkdaycommand.h"
 
+#include "common/argumentwalk.h"
 #include "common/stationpaths.h"
 #include "playout/kavrosettings.h"
 
@@ -42,19 +43,11 @@ CheckDayOptions ParseCheckDayOptions(const QStringList& args) {
     o.requested = args.contains(QStringLiteral("--check-day"));
     if (!o.requested)
         return o;
-    auto fail = [&](const QString& why) {
-        if (o.error.isEmpty())
-            o.error = why;
-    };
-    for (int i = 1; i < args.size(); ++i) {
-        const QString a = args[i];
-        auto value = [&]() -> QString {
-            if (i + 1 >= args.size()) {
-                fail(QStringLiteral("%1 needs a value").arg(a));
-                return {};
-            }
-            return args[++i];
-        };
+    ArgumentWalk walk(args);
+    auto fail = [&](const QString& why) { walk.fail(why); };
+    auto value = [&] { return walk.value(); };
+    while (walk.next()) {
+        const QString a = walk.option();
         if (a == QLatin1String("--check-day")) {
             const QString v = value();
             o.day = QDate::fromString(v, Qt::ISODate);
@@ -68,6 +61,7 @@ CheckDayOptions ParseCheckDayOptions(const QStringList& args) {
             fail(QStringLiteral("--check-day does not go with \"%1\"").arg(a));
         }
     }
+    o.error = walk.error();
     return o;
 }
 

@@ -1,5 +1,7 @@
 #include "playout/kavrooptions.h"
 
+#include "common/argumentwalk.h"
+
 namespace kavro {
 
 QString KavroUsageText() {
@@ -46,19 +48,11 @@ QString KavroUsageText() {
 
 KavroOptions ParseKavroOptions(const QStringList& args) {
     KavroOptions o;
-    auto fail = [&](const QString& why) {
-        if (o.error.isEmpty())
-            o.error = why;
-    };
-    for (int i = 1; i < args.size(); ++i) {
-        const QString a = args[i];
-        auto value = [&]() -> QString {
-            if (i + 1 >= args.size()) {
-                fail(QStringLiteral("%1 needs a value").arg(a));
-                return {};
-            }
-            return args[++i];
-        };
+    ArgumentWalk walk(args);
+    auto fail = [&](const QString& why) { walk.fail(why); };
+    auto value = [&] { return walk.value(); };
+    while (walk.next()) {
+        const QString a = walk.option();
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             o.help = true;
         } else if (a == QLatin1String("--version")) {
@@ -105,6 +99,7 @@ KavroOptions ParseKavroOptions(const QStringList& args) {
             fail(QStringLiteral("unknown option \"%1\"").arg(a));
         }
     }
+    o.error = walk.error();
     return o;
 }
 

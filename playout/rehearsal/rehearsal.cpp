@@ -1,6 +1,7 @@
 #include "playout/rehearsal/rehearsal.h"
 
 #include "adedit/admerge.h"
+#include "common/argumentwalk.h"
 #include "common/fileerror.h"
 #include "common/inifile.h"
 #include "common/stationpaths.h"
@@ -81,19 +82,11 @@ QString RehearsalUsageText() {
 
 RehearsalOptions ParseRehearsalOptions(const QStringList& args) {
     RehearsalOptions o;
-    auto fail = [&](const QString& why) {
-        if (o.error.isEmpty())
-            o.error = why;
-    };
-    for (int i = 1; i < args.size(); ++i) {
-        const QString a = args[i];
-        auto value = [&]() -> QString {
-            if (i + 1 >= args.size()) {
-                fail(QStringLiteral("%1 needs a value").arg(a));
-                return {};
-            }
-            return args[++i];
-        };
+    ArgumentWalk walk(args);
+    auto fail = [&](const QString& why) { walk.fail(why); };
+    auto value = [&] { return walk.value(); };
+    while (walk.next()) {
+        const QString a = walk.option();
         if (a == QLatin1String("--home")) {
             o.home = value();
         } else if (a == QLatin1String("--rehearse")) {
@@ -127,6 +120,7 @@ RehearsalOptions ParseRehearsalOptions(const QStringList& args) {
     }
     if (!o.day.isValid())
         fail(QStringLiteral("--rehearse needs a date YYYY-MM-DD"));
+    o.error = walk.error();
     return o;
 }
 
