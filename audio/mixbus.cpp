@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 
 namespace kavro {
 
@@ -15,6 +16,31 @@ namespace {
 constexpr int kInFrames = 8192;
 // The highest rate a player may be given (a DirectSound buffer accepts up to 200 kHz).
 constexpr double kMaxPlayerRate = 200000.0;
+
+#if defined(__clang__)
+#define KAVRO_INDEPENDENT_ITERATIONS _Pragma("clang loop vectorize(assume_safety)")
+#elif defined(__GNUC__)
+#define KAVRO_INDEPENDENT_ITERATIONS _Pragma("GCC ivdep")
+#else
+#define KAVRO_INDEPENDENT_ITERATIONS
+#endif
+
+// Runs body(i) for i in [0, n): in blocks of a fixed size, which the compiler turns into vector
+// code without a scalar epilogue, then the rest one by one. body(i) must read nothing that
+// another i writes (the source and the destination are different buffers); each i is computed
+// on its own, so the results are those of the plain loop.
+template <typename Body>
+inline void blocked(int n, Body&& body) {
+    constexpr int kBlock = 16;
+    int i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        KAVRO_INDEPENDENT_ITERATIONS
+        for (int k = 0; k < kBlock; ++k)
+            body(i + k);
+    }
+    for (; i < n; ++i)
+        body(i);
+}
 }  // namespace
 
 float gainOfCentibels(int cb) {
@@ -141,16 +167,14 @@ int TChannelVoice::pullFrames(float* dst, int frames) {
         const std::uint8_t* src = m_ring.data() + pos;
         float* d = dst + std::size_t(done) * ch;
         const int samples = run * ch;
-        if (m_format.wBitsPerSample == 8) {
-            for (int i = 0; i < samples; ++i)
-                d[i] = (float(src[i]) - 128.0f) * (1.0f / 128.0f);
-        } else {
-            for (int i = 0; i < samples; ++i) {
+        if (m_format.wBitsPerSample == 8)
+            blocked(samples, [&](int i) { d[i] = (float(src[i]) - 128.0f) * (1.0f / 128.0f); });
+        else
+            blocked(samples, [&](int i) {
                 std::int16_t v;
                 std::memcpy(&v, src + 2 * i, 2);
                 d[i] = float(v) * (1.0f / 32768.0f);
-            }
-        }
+            });
         done += run;
         pos = (pos + std::uint32_t(run) * align) % m_size;
     }
@@ -171,23 +195,48 @@ void TChannelVoice::accumulate(float* out, const float* src, int frames, int dev
     const float stepR = (gr - m_curRight) / float(frames);
     float l = m_curLeft, r = m_curRight;
     const bool srcStereo = m_format.nChannels == 2;
-    if (deviceChannels == 2) {
-        for (int i = 0; i < frames; ++i) {
-            l += stepL;
-            r += stepR;
-            const float a = srcStereo ? src[2 * i] : src[i];
-            const float b = srcStereo ? src[2 * i + 1] : src[i];
-            out[2 * i] += a * l;
-            out[2 * i + 1] += b * r;
+    // A gain that stays (no step) is added to itself as +0 each frame, which leaves it as it
+    // is unless it is -0: then it is taken as one constant and the block mixed in runs the
+    // compiler can vectorise. A glide keeps its frame-by-frame sum.
+    if (stepL == 0.0f && stepR == 0.0f && !std::signbit(l) && !std::signbit(r)) {
+        if (deviceChannels == 2 && srcStereo) {
+            blocked(frames * 2, [&](int i) { out[i] += src[i] * ((i & 1) ? r : l); });
+        } else if (deviceChannels == 2) {
+            blocked(frames, [&](int i) {
+                out[2 * i] += src[i] * l;
+                out[2 * i + 1] += src[i] * r;
+            });
+        } else if (srcStereo) {
+            blocked(frames, [&](int i) { out[i] += 0.5f * (src[2 * i] * l + src[2 * i + 1] * r); });
+        } else {
+            blocked(frames, [&](int i) { out[i] += 0.5f * (src[i] * l + src[i] * r); });
         }
     } else {
-        for (int i = 0; i < frames; ++i) {
-            l += stepL;
-            r += stepR;
-            const float a = srcStereo ? src[2 * i] : src[i];
-            const float b = srcStereo ? src[2 * i + 1] : src[i];
-            out[i] += 0.5f * (a * l + b * r);
-        }
+        auto glide = [&](auto sourceStereo) {
+            constexpr bool stereo = decltype(sourceStereo)::value;
+            if (deviceChannels == 2) {
+                for (int i = 0; i < frames; ++i) {
+                    l += stepL;
+                    r += stepR;
+                    const float a = stereo ? src[2 * i] : src[i];
+                    const float b = stereo ? src[2 * i + 1] : src[i];
+                    out[2 * i] += a * l;
+                    out[2 * i + 1] += b * r;
+                }
+            } else {
+                for (int i = 0; i < frames; ++i) {
+                    l += stepL;
+                    r += stepR;
+                    const float a = stereo ? src[2 * i] : src[i];
+                    const float b = stereo ? src[2 * i + 1] : src[i];
+                    out[i] += 0.5f * (a * l + b * r);
+                }
+            }
+        };
+        if (srcStereo)
+            glide(std::true_type{});
+        else
+            glide(std::false_type{});
     }
     m_curLeft = gl;
     m_curRight = gr;
@@ -314,12 +363,29 @@ void TMixBus::render(float* out, int frames) {
 
 void TLevelTap::write(const float* frames, int count, int channels) {
     const std::uint64_t start = m_written.load(std::memory_order_relaxed);
-    for (int i = 0; i < count; ++i) {
-        const std::size_t slot = std::size_t((start + std::uint64_t(i)) % kFrames) * kChannels;
-        const float left = frames[std::size_t(i) * channels];
-        const float right = channels > 1 ? frames[std::size_t(i) * channels + 1] : left;
+    // The ring is taken in at most two contiguous runs, each copied by a loop made for the
+    // output's channel count.
+    auto store = [this](std::size_t slot, float left, float right) {
         m_samples[slot].store(left, std::memory_order_relaxed);
         m_samples[slot + 1].store(right, std::memory_order_relaxed);
+    };
+    const std::size_t ch = std::size_t(channels);
+    for (int done = 0; done < count;) {
+        const int pos = int((start + std::uint64_t(done)) % kFrames);
+        const int run = std::min(count - done, kFrames - pos);
+        const float* src = frames + std::size_t(done) * ch;
+        std::size_t slot = std::size_t(pos) * kChannels;
+        if (channels == 2) {
+            for (int i = 0; i < run; ++i, slot += kChannels)
+                store(slot, src[2 * i], src[2 * i + 1]);
+        } else if (channels == 1) {
+            for (int i = 0; i < run; ++i, slot += kChannels)
+                store(slot, src[i], src[i]);
+        } else {
+            for (int i = 0; i < run; ++i, slot += kChannels)
+                store(slot, src[std::size_t(i) * ch], src[std::size_t(i) * ch + 1]);
+        }
+        done += run;
     }
     m_channels.store(channels, std::memory_order_relaxed);
     m_written.store(start + std::uint64_t(count), std::memory_order_release);
@@ -330,14 +396,48 @@ int TLevelTap::read(float* dst, int count, int* channels) const {
     const int n = int(
         std::min<std::uint64_t>({end, std::uint64_t(std::max(count, 0)), std::uint64_t(kFrames)}));
     const std::uint64_t first = end - std::uint64_t(n);
-    for (int i = 0; i < n; ++i) {
-        const std::size_t slot = std::size_t((first + std::uint64_t(i)) % kFrames) * kChannels;
-        dst[2 * i] = m_samples[slot].load(std::memory_order_relaxed);
-        dst[2 * i + 1] = m_samples[slot + 1].load(std::memory_order_relaxed);
+    for (int done = 0; done < n;) {
+        const int pos = int((first + std::uint64_t(done)) % kFrames);
+        const int run = std::min(n - done, kFrames - pos);
+        const std::size_t from = std::size_t(pos) * kChannels;
+        float* d = dst + std::size_t(done) * kChannels;
+        for (std::size_t i = 0; i < std::size_t(run) * kChannels; ++i)
+            d[i] = m_samples[from + i].load(std::memory_order_relaxed);
+        done += run;
     }
     if (channels)
         *channels = m_channels.load(std::memory_order_relaxed);
     return n;
+}
+
+float TLevelTap::peak(int count) const {
+    const std::uint64_t end = m_written.load(std::memory_order_acquire);
+    const int n = int(
+        std::min<std::uint64_t>({end, std::uint64_t(std::max(count, 0)), std::uint64_t(kFrames)}));
+    if (n <= 0)
+        return -1;
+    // The same max as PeakMagnitude (NaN passed over, order free), on the ring's relaxed loads
+    // in place; four running peaks keep the comparisons from waiting on each other.
+    auto fold = [](float peak, float x) { return std::max(peak, std::fabs(x)); };
+    float p0 = 0, p1 = 0, p2 = 0, p3 = 0;
+    const std::uint64_t first = end - std::uint64_t(n);
+    for (int done = 0; done < n;) {
+        const int pos = int((first + std::uint64_t(done)) % kFrames);
+        const int run = std::min(n - done, kFrames - pos);
+        const auto* s = m_samples.data() + std::size_t(pos) * kChannels;
+        const std::size_t samples = std::size_t(run) * kChannels;
+        std::size_t i = 0;
+        for (; i + 4 <= samples; i += 4) {
+            p0 = fold(p0, s[i].load(std::memory_order_relaxed));
+            p1 = fold(p1, s[i + 1].load(std::memory_order_relaxed));
+            p2 = fold(p2, s[i + 2].load(std::memory_order_relaxed));
+            p3 = fold(p3, s[i + 3].load(std::memory_order_relaxed));
+        }
+        for (; i < samples; ++i)
+            p0 = fold(p0, s[i].load(std::memory_order_relaxed));
+        done += run;
+    }
+    return std::max({p0, p1, p2, p3});
 }
 
 }  // namespace kavro

@@ -147,6 +147,9 @@ public:
     // pairs into dst (a mono output is given in both); returns the frames copied (0 before the
     // first block) and sets *channels to the output's channel count.
     int read(float* dst, int count, int* channels) const;
+    // Any thread: the largest magnitude among the newest min(count, kFrames) frames, as read()
+    // would copy them; -1 while none is there (before the first block, or count <= 0).
+    float peak(int count) const;
 
 private:
     std::array<std::atomic<float>, std::size_t(kFrames) * kChannels> m_samples{};

@@ -1,5 +1,7 @@
 #include "audio/silencemeter.h"
 
+#include "audio/peakscan.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -35,26 +37,8 @@ void TSilenceMeter::period(const float* samples, int frames, int channels, int r
     // A device that was closed between its periods left the air silent meanwhile.
     if (start > m_lastEnd + 0.5 && m_silentSince < 0)
         m_silentSince = m_lastEnd;
-    const std::size_t count = std::size_t(frames) * std::size_t(channels);
-    float peak = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        peak = std::max(peak, std::fabs(samples[i]));
-    int firstLoud = -1, lastLoud = -1;
-    auto loud = [&](int f) {
-        const float* s = samples + std::size_t(f) * std::size_t(channels);
-        for (int c = 0; c < channels; ++c)
-            if (std::fabs(s[c]) >= m_threshold)
-                return true;
-        return false;
-    };
-    if (peak >= m_threshold) {
-        firstLoud = 0;
-        while (!loud(firstLoud))
-            ++firstLoud;
-        lastLoud = frames - 1;
-        while (!loud(lastLoud))
-            --lastLoud;
-    }
+    const LoudSpan loud = FindLoudSpan(samples, frames, channels, m_threshold);
+    const int firstLoud = loud.first, lastLoud = loud.last;
     const double msPerFrame = 1000.0 / rate;
     if (firstLoud >= 0) {
         if (m_silentSince >= 0)

@@ -33,8 +33,7 @@ DeadAirWatch::DeadAirWatch(Clock& clock, std::array<TChannel, kChannelCount>& ch
       m_channels(channels),
       m_entries(entries),
       m_devices(devices),
-      m_timer(new ClockTimer(clock, this)),
-      m_frames(std::size_t(TLevelTap::kFrames) * TLevelTap::kChannels) {
+      m_timer(new ClockTimer(clock, this)) {
     m_timer->setInterval(kPollMs);
     connect(m_timer, &ClockTimer::timeout, this, &DeadAirWatch::Poll);
 }
@@ -59,15 +58,7 @@ bool DeadAirWatch::meantOnAir(int n) const {
 float DeadAirWatch::recentPeak(int n, qint64 windowMs) {
     const TcbDSMixer& mixer = *m_channels[n - 1].mixer;
     const qint64 wanted = std::max<qint64>(1, windowMs * mixer.DeviceRate() / 1000);
-    int channels = 2;
-    const int got = mixer.LevelTap().read(
-        m_frames.data(), int(std::min<qint64>(wanted, TLevelTap::kFrames)), &channels);
-    if (got <= 0)
-        return -1;
-    float peak = 0;
-    for (int i = 0; i < got * TLevelTap::kChannels; ++i)
-        peak = std::max(peak, std::fabs(m_frames[std::size_t(i)]));
-    return peak;
+    return mixer.LevelTap().peak(int(std::min<qint64>(wanted, TLevelTap::kFrames)));
 }
 
 void DeadAirWatch::Poll() {

@@ -89,7 +89,6 @@ private:
     DeadAirSettings m_settings;
     bool m_commandsDryRun = false;
     std::array<ChannelWatch, kChannelCount> m_state{};
-    std::vector<float> m_frames;
 };
 
 }  // namespace kavro
