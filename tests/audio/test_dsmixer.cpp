@@ -16,10 +16,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <future>
+#include <limits>
 #include <map>
+#include <random>
 #include <thread>
 
 using namespace kavro;
@@ -153,6 +156,95 @@ private:
     std::thread m_thread;
 };
 
+// Bit patterns, so that -0 against +0 and one NaN against another count as different.
+std::uint32_t bitsOf(float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+// The index of the first float whose bits differ, -1 when there is none.
+int firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size())
+        return int(std::min(a.size(), b.size()));
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (bitsOf(a[i]) != bitsOf(b[i]))
+            return int(i);
+    return -1;
+}
+
+// Samples to scan: noise, silence, and the values a max of magnitudes can trip over.
+std::vector<float> testSamples(const QString& kind, std::size_t n, std::mt19937& rng) {
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    const float edges[] = {0.0f,
+                           -0.0f,
+                           1.0f,
+                           -1.0f,
+                           std::numeric_limits<float>::denorm_min(),
+                           -std::numeric_limits<float>::max(),
+                           std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN(),
+                           -std::numeric_limits<float>::quiet_NaN()};
+    std::vector<float> v(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (kind == QLatin1String("silence"))
+            v[i] = (i % 3 == 0) ? -0.0f : 0.0f;
+        else if (kind == QLatin1String("rising"))
+            v[i] = float(i + 1) * (i % 2 ? -1.0f : 1.0f);
+        else if (kind == QLatin1String("falling"))
+            v[i] = float(n - i) * (i % 2 ? -1.0f : 1.0f);
+        else if (kind == QLatin1String("edges"))
+            v[i] = edges[rng() % std::size(edges)];
+        else
+            v[i] = noise(rng);
+    }
+    return v;
+}
+
+// A player's ring played sample by sample: what a voice must add to the device's block.
+struct VoiceModel {
+    TWaveFormat format;
+    const std::uint8_t* ring;
+    std::uint32_t size;
+    std::uint64_t read = 0;
+    float curLeft = 0, curRight = 0;
+
+    float sample(std::uint64_t byte) const {
+        const std::uint8_t* p = ring + byte % size;
+        if (format.wBitsPerSample == 8)
+            return (float(*p) - 128.0f) * (1.0f / 128.0f);
+        std::int16_t v;
+        std::memcpy(&v, p, 2);
+        return float(v) * (1.0f / 32768.0f);
+    }
+    void mix(float* out, int frames, int deviceChannels, std::uint64_t written, float gl,
+             float gr) {
+        const int ch = format.nChannels, bytes = format.wBitsPerSample / 8;
+        const std::uint64_t avail = (written - read) / format.nBlockAlign;
+        const float stepL = (gl - curLeft) / float(frames);
+        const float stepR = (gr - curRight) / float(frames);
+        float l = curLeft, r = curRight;
+        for (int i = 0; i < frames; ++i) {
+            float a = 0, b = 0;
+            if (std::uint64_t(i) < avail) {
+                const std::uint64_t at = read + std::uint64_t(i) * format.nBlockAlign;
+                a = sample(at);
+                b = ch == 2 ? sample(at + std::uint64_t(bytes)) : a;
+            }
+            l += stepL;
+            r += stepR;
+            if (deviceChannels == 2) {
+                out[2 * i] += a * l;
+                out[2 * i + 1] += b * r;
+            } else {
+                out[i] += 0.5f * (a * l + b * r);
+            }
+        }
+        read += std::min<std::uint64_t>(avail, std::uint64_t(frames)) * format.nBlockAlign;
+        curLeft = gl;
+        curRight = gr;
+    }
+};
 }  // namespace
 
 class TestDSMixer : public QObject {
@@ -215,6 +307,145 @@ private slots:
         bus.remove(&voice);
         QCOMPARE(out[kFrames - 1], 0.25f);
         QCOMPARE(std::count(out.begin() + kFrames, out.end(), -7.0f), std::ptrdiff_t(kFrames));
+    }
+
+    // The tap gives back exactly the newest frames written, across the ring's end, and its peak
+    // is the sample-by-sample peak of what it gives back, whatever the samples hold.
+    void levelTapKeepsTheNewestFramesAndTheirPeak_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<QList<int>>("blocks");  // frames written per block, in order
+        QTest::addColumn<int>("count");          // frames asked for
+        // Crosses the ring's end and leaves an odd number of frames (421) after it.
+        const QList<int> wrapping{1000, 3001, 4093, 517, 2};
+        QTest::newRow("stereo noise within the ring") << "noise" << 2 << QList<int>{441, 7} << 300;
+        QTest::newRow("stereo noise over the ring's end") << "noise" << 2 << wrapping << 4410;
+        QTest::newRow("mono given in both sides") << "noise" << 1 << wrapping << 4099;
+        QTest::newRow("output with more channels") << "edges" << 3 << wrapping << 333;
+        QTest::newRow("NaN infinities and signed zeros") << "edges" << 2 << wrapping << 8191;
+        QTest::newRow("silence") << "silence" << 2 << wrapping << 4410;
+        QTest::newRow("the newest sample is the loudest") << "rising" << 2 << wrapping << 4411;
+        QTest::newRow("the oldest frame asked for is the loudest")
+            << "falling" << 1 << wrapping << 4099;
+        QTest::newRow("more than the ring") << "noise" << 2 << wrapping << 100000;
+        QTest::newRow("more than was written") << "noise" << 1 << QList<int>{13} << 4410;
+        QTest::newRow("one frame") << "edges" << 2 << wrapping << 1;
+        QTest::newRow("nothing written yet") << "noise" << 2 << QList<int>{} << 4410;
+        QTest::newRow("nothing asked for") << "noise" << 2 << wrapping << 0;
+    }
+    void levelTapKeepsTheNewestFramesAndTheirPeak() {
+        QFETCH(QString, kind);
+        QFETCH(int, channels);
+        QFETCH(QList<int>, blocks);
+        QFETCH(int, count);
+        std::mt19937 rng(7);
+        TLevelTap tap;
+        int total = 0;
+        for (int frames : blocks)
+            total += frames;
+        const auto samples = testSamples(kind, std::size_t(total * channels), rng);
+        std::vector<float> pairs;  // every frame written, as the left/right pair it shows
+        const float* block = samples.data();
+        for (int frames : blocks) {
+            tap.write(block, frames, channels);
+            for (int i = 0; i < frames; ++i, block += channels) {
+                pairs.push_back(block[0]);
+                pairs.push_back(block[channels > 1 ? 1 : 0]);
+            }
+        }
+        const int expected = std::min({count, TLevelTap::kFrames, int(pairs.size() / 2)});
+        std::vector<float> got(std::size_t(std::max(count, 0)) * 2, -7.0f);
+        int reportedChannels = 0;
+        QCOMPARE(tap.read(got.data(), count, &reportedChannels), expected);
+        got.resize(std::size_t(expected) * 2);
+        const std::vector<float> newest(pairs.end() - expected * 2, pairs.end());
+        QCOMPARE(firstDifference(got, newest), -1);
+        QCOMPARE(reportedChannels, blocks.isEmpty() ? 2 : channels);
+
+        float peak = expected > 0 ? 0.0f : -1.0f;
+        for (float x : newest)
+            peak = std::max(peak, std::fabs(x));
+        QCOMPARE(bitsOf(tap.peak(count)), bitsOf(peak));
+    }
+
+    // A voice adds to the device's block exactly what its ring played sample by sample gives:
+    // each sample format and channel layout, steady gains and glides, blocks of any length,
+    // the ring's end and a ring that runs short.
+    void voiceMixesWhatItsRingHolds_data() {
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<int>("sourceChannels");
+        QTest::addColumn<int>("deviceChannels");
+        QTest::addColumn<int>("shortBy");  // frames the writer stays behind the last block
+        QTest::newRow("16-bit stereo to stereo") << 16 << 2 << 2 << 0;
+        QTest::newRow("16-bit mono to stereo") << 16 << 1 << 2 << 0;
+        QTest::newRow("16-bit stereo to mono") << 16 << 2 << 1 << 0;
+        QTest::newRow("16-bit mono to mono") << 16 << 1 << 1 << 0;
+        QTest::newRow("8-bit stereo to stereo") << 8 << 2 << 2 << 0;
+        QTest::newRow("8-bit mono to mono") << 8 << 1 << 1 << 0;
+        QTest::newRow("ring running short") << 16 << 2 << 2 << 21;
+    }
+    void voiceMixesWhatItsRingHolds() {
+        QFETCH(int, bits);
+        QFETCH(int, sourceChannels);
+        QFETCH(int, deviceChannels);
+        QFETCH(int, shortBy);
+        TWaveFormat f;
+        f.nChannels = std::uint16_t(sourceChannels);
+        f.nSamplesPerSec = kRate;
+        f.wBitsPerSample = std::uint16_t(bits);
+        f.nBlockAlign = std::uint16_t(sourceChannels * bits / 8);
+        f.nAvgBytesPerSec = kRate * f.nBlockAlign;
+        constexpr std::uint32_t kRingFrames = 1001;  // no multiple of any vector width
+        TChannelVoice voice(f, kRingFrames * f.nBlockAlign, kRate);
+        std::mt19937 rng(11);
+        for (std::uint32_t i = 0; i < voice.size(); ++i)
+            voice.data()[i] = std::uint8_t(rng());
+        // The extremes of each format, at the ring's end.
+        const std::uint32_t last = voice.size() - f.nBlockAlign;
+        if (bits == 8) {
+            voice.data()[last] = 0;
+            voice.data()[voice.size() - 1] = 255;
+        } else {
+            const std::int16_t lo = -32768, hi = 32767;
+            std::memcpy(voice.data() + last, &lo, 2);
+            std::memcpy(voice.data() + voice.size() - 2, &hi, 2);
+        }
+        VoiceModel model{f, voice.data(), voice.size()};
+        // (frames, volume, pan) per block: steady gains, glides of both sides or of one,
+        // silence.
+        const std::tuple<int, int, int> blocks[] = {
+            {1, 0, 0},           {7, 0, 0},         {16, -600, 300},  {333, -600, 300},
+            {1024, -2000, 0},    {17, -10000, 0},   {255, -10000, 0}, {200, -300, 0},
+            {1000, -300, -2000}, {64, -300, -2000}, {513, 0, 10000},  {999, 0, 0},
+            {100, 0, 1500}};
+        std::uint64_t written = 0;
+        for (std::size_t b = 0; b < std::size(blocks); ++b) {
+            const auto [frames, volume, pan] = blocks[b];
+            const float g = gainOfCentibels(volume);
+            const float gl = pan > 0 ? g * gainOfCentibels(-pan) : g;
+            const float gr = pan < 0 ? g * gainOfCentibels(pan) : g;
+            voice.setVolumePan(volume, pan);
+            if (b == 0) {
+                voice.setPlaying(true);
+                model.curLeft = gl;
+                model.curRight = gr;
+            }
+            written += std::uint64_t(frames) * f.nBlockAlign;
+            const std::uint64_t published =
+                written - (b + 1 == std::size(blocks) ? std::uint64_t(shortBy) * f.nBlockAlign : 0);
+            voice.publishWrite(published);
+            std::vector<float> out =
+                testSamples("noise", std::size_t(frames * deviceChannels), rng);
+            std::vector<float> expected = out;
+            voice.mixInto(out.data(), frames, deviceChannels, kRate);
+            model.mix(expected.data(), frames, deviceChannels, published, gl, gr);
+            const int diff = firstDifference(out, expected);
+            QVERIFY2(diff < 0,
+                     qPrintable(
+                         QStringLiteral("block of %1 frames differs at %2").arg(frames).arg(diff)));
+        }
+        QCOMPARE(voice.readTotal(), model.read);
+        QCOMPARE(voice.underruns(), std::uint64_t(shortBy > 0 ? 1 : 0));
     }
 
     // A voice given a frame of the device's timeline is silent up to it and sounds from that
