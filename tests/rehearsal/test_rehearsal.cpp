@@ -2,6 +2,7 @@
 // signal, a missing file) rehearsed on the lock-step clock, whose records come out the same every
 // time, whose station folder is left as it was, and whose summary counts what the as-run log and
 // the air say.
+#include "audio/peakscan.h"
 #include "audio/silencemeter.h"
 #include "playout/rehearsal/asrunsummary.h"
 #include "playout/rehearsal/rehearsal.h"
@@ -13,6 +14,10 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -100,6 +105,8 @@ private slots:
     void manyEndsGiveTheSameRecordsWithEveryCoreBusy();
     void silencesAreMeasuredFromTheAir_data();
     void silencesAreMeasuredFromTheAir();
+    void loudFramesAreFoundAsFrameByFrame_data();
+    void loudFramesAreFoundAsFrameByFrame();
     void commandLine_data();
     void commandLine();
     void newFolderNeverReusesOne();
@@ -247,6 +254,98 @@ void TestRehearsal::silencesAreMeasuredFromTheAir() {
     for (const auto& s : m.finish(t0 + air.size() * 10))
         got << s.startMs - t0 << s.lengthMs;
     QCOMPARE(got, expected);
+}
+
+// The meter's loud frames and peak are those a scan of every sample of the period finds.
+void TestRehearsal::loudFramesAreFoundAsFrameByFrame_data() {
+    QTest::addColumn<QString>("kind");  // noise, quiet (below the threshold), edges, nan
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<QList<int>>("loud");  // samples set to a loud value
+    QTest::addColumn<float>("loudValue");
+    const float t = 0.001f;  // the meter's threshold
+    QTest::newRow("sound throughout") << "noise" << 2 << 441 << QList<int>{} << 0.0f;
+    QTest::newRow("silence") << "quiet" << 2 << 441 << QList<int>{} << 0.0f;
+    QTest::newRow("one loud sample on the right")
+        << "quiet" << 2 << 441 << QList<int>{401} << -0.5f;
+    QTest::newRow("loud around a block's edges")
+        << "quiet" << 1 << 1000 << QList<int>{63, 64, 191, 192} << 0.5f;
+    QTest::newRow("loud in the first and last frame")
+        << "quiet" << 3 << 129 << QList<int>{2, 384} << 0.5f;
+    QTest::newRow("exactly at the threshold") << "quiet" << 2 << 65 << QList<int>{9, 99} << t;
+    QTest::newRow("just below the threshold")
+        << "quiet" << 2 << 65 << QList<int>{9, 99} << std::nextafter(t, 0.0f);
+    QTest::newRow("NaN infinities and signed zeros") << "edges" << 3 << 67 << QList<int>{} << 0.0f;
+    QTest::newRow("NaN is never loud") << "nan" << 2 << 130 << QList<int>{} << 0.0f;
+    QTest::newRow("an infinity among NaNs")
+        << "nan" << 2 << 130 << QList<int>{77} << -std::numeric_limits<float>::infinity();
+    QTest::newRow("a single frame") << "noise" << 1 << 1 << QList<int>{} << 0.0f;
+    QTest::newRow("counts of no vector width") << "quiet" << 2 << 15 << QList<int>{29} << 1.0f;
+}
+
+void TestRehearsal::loudFramesAreFoundAsFrameByFrame() {
+    QFETCH(QString, kind);
+    QFETCH(int, channels);
+    QFETCH(int, frames);
+    QFETCH(QList<int>, loud);
+    QFETCH(float, loudValue);
+    const float threshold = 0.001f;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    const float edges[] = {0.0f,
+                           -0.0f,
+                           0.0005f,
+                           -1.0f,
+                           std::numeric_limits<float>::denorm_min(),
+                           std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN()};
+    std::vector<float> s(std::size_t(frames * channels));
+    for (float& x : s) {
+        if (kind == QLatin1String("noise"))
+            x = noise(rng);
+        else if (kind == QLatin1String("quiet"))
+            x = noise(rng) * 0.0009f;
+        else if (kind == QLatin1String("edges"))
+            x = edges[rng() % std::size(edges)];
+        else
+            x = std::numeric_limits<float>::quiet_NaN();
+    }
+    for (int i : loud)
+        s[std::size_t(i)] = loudValue;
+
+    // The peak from every start within a vector's reach, so that each sample passes through
+    // every lane of the scan.
+    float peak = 0;
+    for (std::size_t from = std::min<std::size_t>(16, s.size()); from-- > 0;) {
+        float p = 0;
+        for (std::size_t i = from; i < s.size(); ++i)
+            p = std::max(p, std::fabs(s[i]));
+        const float scanned = PeakMagnitude(s.data() + from, s.size() - from);
+        QVERIFY2(std::memcmp(&scanned, &p, sizeof p) == 0, qPrintable(QString::number(from)));
+        peak = p;
+    }
+    auto loudFrame = [&](int f) {
+        for (int c = 0; c < channels; ++c)
+            if (std::fabs(s[std::size_t(f * channels + c)]) >= threshold)
+                return true;
+        return false;
+    };
+    int first = -1, last = -1;
+    if (peak >= threshold) {
+        first = 0;
+        while (!loudFrame(first))
+            ++first;
+        last = frames - 1;
+        while (!loudFrame(last))
+            --last;
+    }
+    const LoudSpan span = FindLoudSpan(s.data(), frames, channels, threshold);
+    QCOMPARE(span.first, first);
+    QCOMPARE(span.last, last);
+    // With no threshold at all, a period of NaNs still has no loud frame (rather than a search
+    // that runs past its end looking for one).
+    if (kind == QLatin1String("nan") && loud.isEmpty())
+        QCOMPARE(FindLoudSpan(s.data(), frames, channels, 0.0f).first, -1);
 }
 
 void TestRehearsal::commandLine_data() {
