@@ -382,8 +382,10 @@ void TLevelTap::write(const float* frames, int count, int channels) {
             for (int i = 0; i < run; ++i, slot += kChannels)
                 store(slot, src[i], src[i]);
         } else {
-            for (int i = 0; i < run; ++i, slot += kChannels)
-                store(slot, src[std::size_t(i) * ch], src[std::size_t(i) * ch + 1]);
+            for (int i = 0; i < run; ++i, slot += kChannels) {
+                const float left = src[std::size_t(i) * ch];
+                store(slot, left, channels > 1 ? src[std::size_t(i) * ch + 1] : left);
+            }
         }
         done += run;
     }
