@@ -36,11 +36,21 @@ bool isNetworkAddress(const QString& name) {
 class TcbUpdateChannelThread {
 public:
     TcbUpdateChannelThread(TcbDSMixerChannel& channel, Clock& clock, int intervalMs)
-        : m_channel(channel), m_clock(clock), m_interval(intervalMs), m_thread([this] { run(); }) {}
+        : m_channel(channel), m_clock(clock), m_interval(intervalMs) {
+        if (m_clock.runsWorkInline())
+            m_inlineWork = m_clock.addInlineWork(Clock::InlineStage::Worker,
+                                                 [this] { return stepIfDue(); });
+        else
+            m_thread = std::thread([this] { run(); });
+    }
 
     ~TcbUpdateChannelThread() {
         m_terminated.store(true, std::memory_order_release);
         m_cancelWait.store(true, std::memory_order_release);
+        if (m_inlineWork)
+            m_clock.removeInlineWork(m_inlineWork);
+        if (!m_thread.joinable())
+            return;
         {
             std::lock_guard g(m_mutex);
             m_wake = true;
@@ -110,29 +120,42 @@ private:
                 continue;
             if (!m_active.load(std::memory_order_acquire) || !WaitForDevice())
                 continue;
-            m_inStep.store(true, std::memory_order_release);
-            std::unique_lock lock(m_channel.m_lock, std::defer_lock);
-            // A step that cannot take the lock is skipped until the next wake-up.
-            if (lock.try_lock_for(kLockWait)) {
-                if (m_active.load(std::memory_order_acquire)) {
-                    const auto t0 = std::chrono::steady_clock::now();
-                    try {
-                        m_channel.Update();
-                    } catch (const std::exception& e) {
-                        m_channel.WorkerFailed(QString::fromUtf8(e.what()));
-                    } catch (...) {
-                        m_channel.WorkerFailed(QStringLiteral("unknown failure"));
-                    }
-                    m_stepTimes.record(
-                        std::uint32_t(std::chrono::duration_cast<std::chrono::microseconds>(
-                                          std::chrono::steady_clock::now() - t0)
-                                          .count()));
-                }
-                lock.unlock();
-            }
-            m_nextDue.store(m_clock.monotonicMs() + m_interval, std::memory_order_release);
-            m_inStep.store(false, std::memory_order_release);
+            step();
         }
+    }
+
+    // Run inline by the clock after every device has taken its periods.
+    bool stepIfDue() {
+        if (!m_active.load(std::memory_order_acquire) ||
+            m_nextDue.load(std::memory_order_acquire) > m_clock.monotonicMs())
+            return false;
+        step();
+        return true;
+    }
+
+    void step() {
+        m_inStep.store(true, std::memory_order_release);
+        std::unique_lock lock(m_channel.m_lock, std::defer_lock);
+        // A step that cannot take the lock is skipped until the next wake-up.
+        if (lock.try_lock_for(kLockWait)) {
+            if (m_active.load(std::memory_order_acquire)) {
+                const auto t0 = std::chrono::steady_clock::now();
+                try {
+                    m_channel.Update();
+                } catch (const std::exception& e) {
+                    m_channel.WorkerFailed(QString::fromUtf8(e.what()));
+                } catch (...) {
+                    m_channel.WorkerFailed(QStringLiteral("unknown failure"));
+                }
+                m_stepTimes.record(
+                    std::uint32_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                                      std::chrono::steady_clock::now() - t0)
+                                      .count()));
+            }
+            lock.unlock();
+        }
+        m_nextDue.store(m_clock.monotonicMs() + m_interval, std::memory_order_release);
+        m_inStep.store(false, std::memory_order_release);
     }
 
     TcbDSMixerChannel& m_channel;
@@ -147,6 +170,7 @@ private:
     std::condition_variable m_cv;
     bool m_wake = false;
     TDurationLog m_stepTimes;
+    int m_inlineWork = 0;  // the clock's id of the inline step, 0 while none
     std::thread m_thread;  // last: starts once everything above is built
 };
 

@@ -206,11 +206,19 @@ void TVirtualDevice::Start() {
     // The first period is due now, by the clock, however late the thread gets going: its start
     // must not depend on how busy the machine is. Paced by monotonic time, as a sound card is
     // paced by its crystal: setting the clock neither stops the periods nor renders a burst.
-    const qint64 t0 = m_clock.monotonicMs();
-    m_bus.beginTimeline(t0 * 1000);
-    publishNextDue(t0);
+    m_t0 = m_clock.monotonicMs();
+    m_framesTaken = 0;
+    m_periodFrames = std::max(1, m_format.frequency * kPeriodMs / 1000);
+    m_periodUs = double(m_periodFrames) * 1e6 / m_format.frequency;
+    m_buf.assign(std::size_t(m_periodFrames) * std::size_t(m_format.channels), 0.0f);
+    m_bus.beginTimeline(m_t0 * 1000);
+    publishNextDue(m_t0);
     m_running.store(true, std::memory_order_release);
-    m_thread = std::thread([this, t0] { run(t0); });
+    if (m_clock.runsWorkInline())
+        m_inlineWork =
+            m_clock.addInlineWork(Clock::InlineStage::Device, [this] { return takeDuePeriods(); });
+    else
+        m_thread = std::thread([this] { run(); });
 }
 
 void TVirtualDevice::publishNextDue(qint64 ms) {
@@ -222,6 +230,10 @@ void TVirtualDevice::Stop() {
     m_stop.store(true, std::memory_order_release);
     if (m_thread.joinable())
         m_thread.join();
+    if (m_inlineWork) {
+        m_clock.removeInlineWork(m_inlineWork);
+        m_inlineWork = 0;
+    }
     m_running.store(false, std::memory_order_release);
     m_bus.setNextPeriodDueMs(TMixBus::kNotPaced);
     m_recorder.Close();
@@ -246,32 +258,48 @@ qint64 TVirtualDevice::wallMinusMonotonic() const {
     return offset;
 }
 
-void TVirtualDevice::run(qint64 t0) {
-    const int rate = m_format.frequency;
-    const int period = std::max(1, rate * kPeriodMs / 1000);
-    m_periodUs = double(period) * 1e6 / rate;
-    std::vector<float> buf(std::size_t(period) * m_format.channels);
-    std::uint64_t frames = 0;
+bool TVirtualDevice::renderPeriod(qint64 due) {
+    renderTimed(m_buf.data(), m_periodFrames);
+    if (m_observer)
+        m_observer->period(m_buf.data(), m_periodFrames, m_format.channels, m_format.frequency,
+                           due + wallMinusMonotonic());
+    const bool ok = m_path.isEmpty() || m_recorder.Write(m_buf.data(), m_periodFrames);
+    if (!ok || m_injectFailure.load(std::memory_order_acquire)) {
+        m_failed.store(true, std::memory_order_release);
+        // Failed: nobody is to wait for a period that will not come.
+        m_bus.setNextPeriodDueMs(TMixBus::kNotPaced);
+        return false;
+    }
+    m_framesTaken += std::uint64_t(m_periodFrames);
+    publishNextDue(dueOfFrame(m_framesTaken));
+    return true;
+}
+
+bool TVirtualDevice::takeDuePeriods() {
+    bool took = false;
+    while (!m_stop.load(std::memory_order_acquire) && !m_failed.load(std::memory_order_acquire)) {
+        const qint64 due = dueOfFrame(m_framesTaken);
+        if (due > m_clock.monotonicMs())
+            break;
+        took = true;
+        if (!renderPeriod(due))
+            break;
+    }
+    return took;
+}
+
+void TVirtualDevice::run() {
     // Each period is consumed at the start of its stretch of clock time, as a sound card takes a
     // block into its hardware buffer before it is heard.
     while (!m_stop.load(std::memory_order_acquire)) {
-        const qint64 due = t0 + qint64(frames * 1000 / std::uint64_t(rate));
+        const qint64 due = dueOfFrame(m_framesTaken);
         publishNextDue(due);
         if (!m_clock.waitUntilMonotonic(due, &m_stop))
             break;
-        renderTimed(buf.data(), period);
-        if (m_observer)
-            m_observer->period(buf.data(), period, m_format.channels, rate,
-                               due + wallMinusMonotonic());
-        const bool ok = m_path.isEmpty() || m_recorder.Write(buf.data(), period);
-        if (!ok || m_injectFailure.load(std::memory_order_acquire)) {
-            m_failed.store(true, std::memory_order_release);
-            break;
-        }
-        frames += std::uint64_t(period);
-        publishNextDue(t0 + qint64(frames * 1000 / std::uint64_t(rate)));
+        if (!renderPeriod(due))
+            return;
     }
-    // Failed or stopped: nobody is to wait for a period that will not come.
+    // Stopped: nobody is to wait for a period that will not come.
     m_bus.setNextPeriodDueMs(TMixBus::kNotPaced);
 }
 

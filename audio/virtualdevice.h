@@ -74,7 +74,15 @@ public:
     static constexpr int kPeriodMs = 10;
 
 private:
-    void run(qint64 t0);
+    void run();
+    // Takes every period due by the clock's present time; true when it took any. The device's
+    // own thread, or the main thread when the clock runs the work inline.
+    bool takeDuePeriods();
+    // Mixes, shows and records the period due at `due`; false when the device failed.
+    bool renderPeriod(qint64 due);
+    qint64 dueOfFrame(std::uint64_t frames) const {
+        return m_t0 + qint64(frames * 1000 / std::uint64_t(m_format.frequency));
+    }
     void publishNextDue(qint64 ms);
     qint64 wallMinusMonotonic() const;
 
@@ -83,6 +91,11 @@ private:
     TWavRecorder m_recorder;
     std::shared_ptr<TPeriodObserver> m_observer;
     std::thread m_thread;
+    int m_inlineWork = 0;  // the clock's id of the inline work, 0 while none
+    qint64 m_t0 = 0;
+    std::uint64_t m_framesTaken = 0;
+    int m_periodFrames = 0;
+    std::vector<float> m_buf;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_injectFailure{false};
     std::atomic<qint64> m_nextDueMs{0};

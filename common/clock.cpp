@@ -154,6 +154,41 @@ void SteppedClock::advance(qint64 ms) {
     settle();
 }
 
+int SteppedClock::addInlineWork(InlineStage stage, std::function<bool()> runDue) {
+    const int id = m_nextInlineId++;
+    auto work = std::make_shared<InlineWork>(InlineWork{id, stage, std::move(runDue)});
+    // Devices before workers, each stage in the order of joining.
+    auto at = m_inlineWork.end();
+    if (stage == InlineStage::Device)
+        at = std::find_if(m_inlineWork.begin(), m_inlineWork.end(),
+                          [](const auto& w) { return w->stage == InlineStage::Worker; });
+    m_inlineWork.insert(at, std::move(work));
+    return id;
+}
+
+void SteppedClock::removeInlineWork(int id) {
+    for (auto it = m_inlineWork.begin(); it != m_inlineWork.end(); ++it) {
+        if ((*it)->id == id) {
+            // A pass that holds its own list of the work skips it from now on (the work may be
+            // the one running: its function stays alive until the pass ends).
+            (*it)->removed = true;
+            m_inlineWork.erase(it);
+            return;
+        }
+    }
+}
+
+bool SteppedClock::runInlineWork() {
+    // The work may start or stop devices and players, which adds and removes work.
+    const std::vector<std::shared_ptr<InlineWork>> pass = m_inlineWork;
+    bool ran = false;
+    for (const auto& w : pass) {
+        if (!w->removed && w->runDue())
+            ran = true;
+    }
+    return ran;
+}
+
 void SteppedClock::setTime(const QDateTime& t) {
     m_wallMinusMonotonic.store(t.toMSecsSinceEpoch() - monotonicMs(), std::memory_order_release);
 }

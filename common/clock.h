@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace kavro {
@@ -53,6 +54,19 @@ public:
 
     // Keeps the calling thread's event loop running for ms clock milliseconds.
     void WaitMs(int ms) const;
+
+    // True when the work that threads do on a clock that runs by itself (a virtual device's
+    // periods, a player's worker steps) is instead run on the main thread when the clock asks
+    // (see SteppedClock::setRunsWorkInline). Such work registers itself in place of starting a
+    // thread.
+    virtual bool runsWorkInline() const { return false; }
+    // Registers work run inline: runDue does what is due at the clock's present instant and
+    // returns whether it did anything. Devices run before workers. Returns an id for
+    // removeInlineWork. Main thread.
+    enum class InlineStage { Device, Worker };
+    virtual int addInlineWork(InlineStage, std::function<bool()> /*runDue*/) { return 0; }
+    // From then on the work is never run again. Main thread (also from inside running work).
+    virtual void removeInlineWork(int /*id*/) {}
 
 protected:
     friend class ClockTimer;
@@ -116,6 +130,18 @@ public:
     // instant, and deliver what they posted, before anything moves on. Unset: no waiting.
     void setSettle(std::function<void()> settle) { m_settle = std::move(settle); }
 
+    // Runs the devices' periods and the players' worker steps on the main thread, in one order
+    // (devices first, each stage in the order its work joined), instead of on threads of their
+    // own: a run then has one order of events however the machine schedules its threads, and no
+    // instant costs a hand-off between threads. Set before any device or player is made.
+    void setRunsWorkInline(bool on) { m_inline = on; }
+    bool runsWorkInline() const override { return m_inline; }
+    int addInlineWork(InlineStage stage, std::function<bool()> runDue) override;
+    void removeInlineWork(int id) override;
+    // Runs every registered piece of work once (what is due at the present instant); true when
+    // any of them did something. Work added meanwhile waits for the next call. Main thread.
+    bool runInlineWork();
+
 protected:
     bool drivesTimers() const override { return true; }
     void registerTimer(ClockTimer* t) override;
@@ -133,6 +159,15 @@ private:
     mutable std::condition_variable m_changed;
     std::vector<ClockTimer*> m_timers;
     std::function<void()> m_settle;
+    struct InlineWork {
+        int id;
+        InlineStage stage;
+        std::function<bool()> runDue;
+        bool removed = false;
+    };
+    bool m_inline = false;
+    int m_nextInlineId = 1;
+    std::vector<std::shared_ptr<InlineWork>> m_inlineWork;
 };
 
 // A timer in clock time, paced by monotonic time: on the wall or simulated clock a QTimer whose

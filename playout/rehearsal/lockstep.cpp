@@ -27,6 +27,9 @@ bool LockStep::settle() {
     if (m_hung)
         return false;
     for (;;) {
+        // Devices and workers run here, on this thread, when the clock runs them inline; what
+        // still has threads of its own (speech synthesis, relays) is waited for below.
+        const bool ran = m_clock.runInlineWork();
         for (int n = 1; n <= kChannelCount; ++n) {
             const TChannel& c = m_engine.channel(n);
             if (c.mixer && !c.mixer->WaitCaughtUp(kLimitMs)) {
@@ -36,7 +39,7 @@ bool LockStep::settle() {
         }
         const quint64 before = m_delivered;
         QCoreApplication::sendPostedEvents();
-        if (m_delivered == before)
+        if (m_delivered == before && !ran)
             return true;
     }
 }

@@ -204,6 +204,7 @@ RehearsalResult Rehearsal::run() {
     QList<int> deviceOf;
     {
         SteppedClock clock(start);
+        clock.setRunsWorkInline(true);
         PlayoutEngine engine(clock, devices, PlayoutPaths{work, m_binDir});
         engine.setRehearsal(true);
         engine.history().setSyncToDisk(false);
