@@ -37,6 +37,8 @@ QString errorText(int err) {
     return QString::fromUtf8(buf);
 }
 
+constexpr int kWavePcmTag = 1;
+
 bool isNetworkAddress(const QString& name) {
     const QString lower = name.left(8).toLower();
     return lower.startsWith(QLatin1String("http://")) ||
@@ -56,8 +58,9 @@ int TcbAudioFileReader::interruptCallback(void* opaque) {
 TcbAudioFileReader::TcbAudioFileReader(const QString& fileName, const TAudioReaderOptions& options)
     : m_fileName(fileName), m_options(options) {
     m_network = isNetworkAddress(fileName);
+    int waveFormatTag = 0;
     if (!m_network) {
-        const QString damaged = CheckRiffWaveHeader(fileName);
+        const QString damaged = CheckRiffWaveHeader(fileName, &waveFormatTag);
         if (!damaged.isEmpty())
             throw EAudioReadError(damaged, AVERROR_INVALIDDATA);
     }
@@ -68,6 +71,12 @@ TcbAudioFileReader::TcbAudioFileReader(const QString& fileName, const TAudioRead
         m_fmt->interrupt_callback.callback = &TcbAudioFileReader::interruptCallback;
         m_fmt->interrupt_callback.opaque = this;
         AVDictionary* opts = nullptr;
+        // FFmpeg checks whether 16-bit PCM in a WAV is really MP3 or S/PDIF by running every
+        // format's probe over each packet it reads, for up to 2,500 packets, which costs
+        // milliseconds on every open (a filler list of short files opens one every few
+        // seconds, a rehearsal thousands in a row). Such data shows in its first packets.
+        if (waveFormatTag == kWavePcmTag)
+            av_dict_set(&opts, "max_probe_packets", "4", 0);
         if (m_network) {
             const QByteArray us = QByteArray::number(qint64(m_options.networkTimeoutMs) * 1000);
             av_dict_set(&opts, "rw_timeout", us.constData(), 0);

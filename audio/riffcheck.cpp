@@ -33,7 +33,9 @@ constexpr int kMaxChunks = 4096;
 
 }  // namespace
 
-QString CheckRiffWaveHeader(const QString& path) {
+QString CheckRiffWaveHeader(const QString& path, int* formatTag) {
+    if (formatTag)
+        *formatTag = 0;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};  // the decoder reports the file's own error
@@ -63,6 +65,8 @@ QString CheckRiffWaveHeader(const QString& path) {
             char fmt[16];
             if (f.read(fmt, 16) != 16)
                 return {};
+            if (formatTag)
+                *formatTag = le16(fmt);
             const int channels = le16(fmt + 2);
             const std::uint32_t rate = le32(fmt + 4);
             if (channels < 1 || channels > kMaxWaveChannels)

@@ -15,6 +15,8 @@ inline constexpr int kMaxWaveChannels = 64;
 inline constexpr int kMaxWaveSampleRate = 768000;
 
 // Empty when the file is no RIFF/WAVE file or its headers fit the file; otherwise what is wrong.
-QString CheckRiffWaveHeader(const QString& path);
+// formatTag, when given, receives the format tag of the file's `fmt ` chunk (1 for PCM), or 0
+// when it is no RIFF/WAVE file or has none before its data.
+QString CheckRiffWaveHeader(const QString& path, int* formatTag = nullptr);
 
 }  // namespace kavro
