@@ -38,8 +38,8 @@ public:
     TcbUpdateChannelThread(TcbDSMixerChannel& channel, Clock& clock, int intervalMs)
         : m_channel(channel), m_clock(clock), m_interval(intervalMs) {
         if (m_clock.runsWorkInline())
-            m_inlineWork = m_clock.addInlineWork(Clock::InlineStage::Worker,
-                                                 [this] { return stepIfDue(); });
+            m_inlineWork =
+                m_clock.addInlineWork(Clock::InlineStage::Worker, [this] { return stepIfDue(); });
         else
             m_thread = std::thread([this] { run(); });
     }

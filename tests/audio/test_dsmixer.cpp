@@ -41,8 +41,11 @@ struct Rig {
     std::unique_ptr<TcbDSMixer> mixer;
     TcbDSMixerChannel* ch = nullptr;
 
-    explicit Rig(const QString& wavPath)
+    // inlineWork: the device's periods and the workers' steps run on this thread, as in a
+    // rehearsal.
+    explicit Rig(const QString& wavPath, bool inlineWork = false)
         : out(wavPath), devices(TAudioDeviceList::VirtualOnly({"wav:" + wavPath})) {
+        clock.setRunsWorkInline(inlineWork);
         mixer = std::make_unique<TcbDSMixer>(devices, clock);
         ch = new TcbDSMixerChannel(*mixer);
         mixer->Open();
@@ -50,7 +53,9 @@ struct Rig {
     }
     // Going on with work still due would make the result depend on the machine's load: a wait
     // that gives up ends the test program, saying what was pending.
-    void catchUp() const {
+    void catchUp() {
+        while (clock.runInlineWork()) {
+        }
         if (mixer->WaitCaughtUp(120000))
             return;
         QStringList pending;
@@ -645,6 +650,43 @@ private slots:
             b.join();
         QCOMPARE(took.size(), 300);
         QCOMPARE(took.count(took.first()), took.size());
+    }
+
+    // The same playing, with ends, a fade, a pause and a second player started from an end
+    // event, run once on the threads and once inline on this thread: the air and the moments
+    // of the events are the same to the frame.
+    void inlineWorkPlaysWhatTheThreadsPlay() {
+        QVERIFY(makeTone(path("short22k.wav"), 1000, 0.25, 0.5, 22050, 1).isEmpty());
+        auto play = [this](bool inlineWork, QList<std::int64_t>* events) {
+            Rig rig(outPath(), inlineWork);
+            auto* second = new TcbDSMixerChannel(*rig.mixer);
+            connect(rig.ch, &TcbDSMixerChannel::OnPlayEnd, rig.ch, [&] {
+                *events << rig.rendered();
+                second->OpenFile(path("short22k.wav"));
+                second->Play();
+            });
+            connect(second, &TcbDSMixerChannel::OnPlayEnd, second,
+                    [&] { *events << -rig.rendered(); });
+            connect(rig.ch, &TcbDSMixerChannel::OnFadeEnd, rig.ch,
+                    [&] { *events << 1000000000 + rig.rendered(); });
+            rig.ch->OpenFile(path("tone2.wav"));
+            rig.ch->Play();
+            rig.run(700);
+            rig.ch->FadeTo(500, -2000);
+            rig.run(900);
+            rig.ch->Pause();
+            rig.run(300);
+            rig.ch->Play();
+            rig.run(2500);
+            return rig.finish().samples;
+        };
+        QList<std::int64_t> threaded, inlined;
+        const std::vector<std::int16_t> a = play(false, &threaded);
+        const std::vector<std::int16_t> b = play(true, &inlined);
+        QCOMPARE(threaded.size(), 3);
+        QCOMPARE(inlined, threaded);
+        QVERIFY(a.size() > std::size_t(4 * kRate));
+        QVERIFY(a == b);
     }
 
     void loopIsGaplessAtTheSeam() {
