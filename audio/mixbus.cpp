@@ -114,10 +114,15 @@ void TChannelVoice::ensureResampler() {
                          .arg(QString::fromUtf8(err ? err : "?")));
     // Run it once on silence here, on the writer's thread, so that it builds its tables and
     // buffers now rather than inside the audio callback.
+    // At a ratio of 1 an output frame is the input frame of the same number, so what it took
+    // and did not give back is the silence still inside it.
+    m_warmUpFramesFed = 0;
     soxr_set_input_fn(s, &TChannelVoice::silenceInput, this, kInFrames);
     soxr_set_io_ratio(s, 1.0, 0);
-    soxr_output(s, m_out.data(), kMaxFrames);
+    const std::size_t warmedUp = soxr_output(s, m_out.data(), kMaxFrames);
     soxr_set_input_fn(s, &TChannelVoice::ringInput, this, kInFrames);
+    m_warmUpFramesLeft.store(std::max<std::int64_t>(0, m_warmUpFramesFed - std::int64_t(warmedUp)),
+                             std::memory_order_relaxed);
     m_soxr.store(s, std::memory_order_release);
 }
 
@@ -143,6 +148,7 @@ std::size_t TChannelVoice::silenceInput(void* state, const void** data, std::siz
     const std::size_t n = std::min<std::size_t>(requested, kInFrames);
     std::fill_n(self->m_in.begin(), n * self->m_format.nChannels, 0.0f);
     *data = self->m_in.data();
+    self->m_warmUpFramesFed += std::int64_t(n);
     return n;
 }
 
@@ -278,6 +284,18 @@ void TChannelVoice::mixInto(float* out, int frames, int deviceChannels, int devi
         if (rate != m_appliedRate) {
             soxr_set_io_ratio(s, double(rate) / double(deviceRate), 0);
             m_appliedRate = rate;
+        }
+        // The warm-up's silence comes out first, at the device's rate: left in, every file at
+        // another rate would be heard up to a fifth of a second after its frame.
+        std::int64_t skip =
+            std::llround(double(m_warmUpFramesLeft.exchange(0, std::memory_order_relaxed)) *
+                         double(deviceRate) / double(rate));
+        while (skip > 0) {
+            const std::size_t got =
+                soxr_output(s, m_out.data(), std::size_t(std::min<std::int64_t>(skip, kMaxFrames)));
+            if (got == 0)
+                break;
+            skip -= std::int64_t(got);
         }
         const std::size_t got = soxr_output(s, m_out.data(), std::size_t(frames));
         if (got < std::size_t(frames))

@@ -132,6 +132,11 @@ private:
     std::vector<float> m_out;  // resampler output
     // Created on the writer side only (constructor or setRate), deleted with the voice.
     std::atomic<soxr*> m_soxr{nullptr};
+    // Frames of silence the converter was warmed up on and still holds: the first block it
+    // converts skips their output, so that the ring's first frame is heard where it is due.
+    // Written by the writer before it publishes the converter, taken by the callback.
+    std::atomic<std::int64_t> m_warmUpFramesLeft{0};
+    std::int64_t m_warmUpFramesFed = 0;  // writer side, while warming up
 };
 
 // The most recent frames a bus rendered, for the level and waveform displays. The audio callback

@@ -153,6 +153,37 @@ private slots:
         QVERIFY(firstLoud(w, 0, 8, s.frameAt(at("2026-05-06 07:30:00.011"))) < 0);
     }
 
+    // Files at another rate than the device's (22,050 Hz mono station idents) start on their
+    // second as a file at the device's rate does, and the line says when they were heard.
+    void timedStartAtAnotherRate_data() {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::newRow("device rate") << 44100 << 2;
+        QTest::newRow("22050 Hz mono") << 22050 << 1;
+        QTest::newRow("48000 Hz stereo") << 48000 << 2;
+    }
+    void timedStartAtAnotherRate() {
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        Scenario s(at("2026-05-06 07:29:57.000"));
+        s.bind(1);
+        QVERIFY(makeTone(s.st.file(QStringLiteral("音乐/a.wav")), 440, 2.0, 0.5, rate, channels)
+                    .isEmpty());
+        s.schedule(1, {{kTypeTimedFile, "音乐/a.wav", "07:30:00", "00:00:02", "关闭"}});
+        QVERIFY(s.start());
+        s.runUntil(QTime(7, 30, 3));
+        s.engine->Shutdown();
+        const QStringList lines = fileLines(AsRunPath(s.st.path(), QDate(2026, 5, 6)));
+        QCOMPARE(lines.size(), 2);
+        const Wav w = s.air(1);
+        const std::int64_t second = s.frameAt(at("2026-05-06 07:30:00.000"));
+        const std::int64_t heard = firstLoud(w, 0, 8, second - 4410);
+        QVERIFY2(
+            heard - second >= 0 && heard - second <= 44,
+            qPrintable(QStringLiteral("heard %1 frames after its second").arg(heard - second)));
+        QVERIFY2(fields(lines[1])[6] == "0", qPrintable(lines[1]));
+    }
+
     void csvFields_data() {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("field");
