@@ -3,6 +3,10 @@
 // started for one test and killed at its end. It reports every command it receives, so a test
 // can count logins on the server's side.
 
+#include "common/gridfiles.h"
+#include "common/gridtable.h"
+#include "common/inifile.h"
+#include "common/scheduletypes.h"
 #include "downloader/ftpclient.h"
 
 #include <QDir>
@@ -96,4 +100,33 @@ inline void WriteFile(const QString& path, const QByteArray& bytes) {
 inline QByteArray ReadFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// The downloader's settings (the station's Fernlow.INI at iniPath) for the server on port,
+// fetching from storeDir.
+inline void WriteFernlowSettings(const QString& iniPath, int port, const QString& storeDir) {
+    const QString s = QStringLiteral("Start");
+    kavro::WriteIniString(iniPath, s, QStringLiteral("FtpServerEdit"),
+                          QStringLiteral("127.0.0.1:%1").arg(port));
+    kavro::WriteIniString(iniPath, s, QStringLiteral("UserIDEdit"),
+                          QString::fromLatin1(FtpServerFixture::kUser));
+    kavro::WriteIniString(iniPath, s, QStringLiteral("PasswordEdit"),
+                          QString::fromLatin1(FtpServerFixture::kPassword));
+    kavro::WriteIniString(iniPath, s, QStringLiteral("StoreDir"), storeDir);
+}
+
+// Channel 3 published in channelFolder on the server: empty ad tables and the default schedule
+// playing one file, named in the schedule as fileCell and served as 播出文件/新闻.mp3.
+inline void PublishChannel3(const QString& channelFolder, const QString& fileCell,
+                            const QByteArray& audio) {
+    WriteFile(channelFolder + QStringLiteral("/节目广告时段表3.jgs"), "slots\r\n");
+    WriteFile(channelFolder + QStringLiteral("/节目广告3.jgg"), "\r\n");
+    kavro::GridTable grid(14, 2);
+    grid.setCell(kavro::kColSerial, 1, QStringLiteral("1"));
+    grid.setCell(kavro::kColType, 1, kavro::kTypeSeqFile);
+    grid.setCell(kavro::kColFile, 1, fileCell);
+    kavro::IniFile schedule;
+    kavro::SaveGridToIni(schedule, QStringLiteral("节目内容"), grid);
+    WriteFile(channelFolder + QStringLiteral("/节目表.W03"), schedule.toBytes());
+    WriteFile(channelFolder + QStringLiteral("/播出文件/新闻.mp3"), audio);
 }

@@ -35,33 +35,6 @@ QByteArray Field(const SharedProgramBlock& b, int offset, int size) {
     return QByteArray(p, qstrnlen(p, size));
 }
 
-// Channel 3 on the server: empty ad tables and the default schedule playing one file.
-void PublishChannel3(const QString& root, const QByteArray& audio) {
-    const QString chl = root + kStore + QStringLiteral("/03频道");
-    WriteFile(chl + QStringLiteral("/节目广告时段表3.jgs"), "slots\r\n");
-    WriteFile(chl + QStringLiteral("/节目广告3.jgg"), "\r\n");
-    GridTable grid(14, 2);
-    grid.setCell(kColSerial, 1, QStringLiteral("1"));
-    grid.setCell(kColType, 1, kTypeSeqFile);
-    grid.setCell(kColFile, 1, QStringLiteral("D:\\节目\\新闻.mp3"));
-    IniFile ini;
-    SaveGridToIni(ini, QStringLiteral("节目内容"), grid);
-    WriteFile(chl + QStringLiteral("/节目表.W03"), ini.toBytes());
-    WriteFile(chl + QStringLiteral("/播出文件/新闻.mp3"), audio);
-}
-
-void WriteFernlowSettings(const QString& station, int port) {
-    const QString ini = station + QStringLiteral("/Fernlow.INI");
-    const QString s = QStringLiteral("Start");
-    WriteIniString(ini, s, QStringLiteral("FtpServerEdit"),
-                   QStringLiteral("127.0.0.1:%1").arg(port));
-    WriteIniString(ini, s, QStringLiteral("UserIDEdit"),
-                   QString::fromLatin1(FtpServerFixture::kUser));
-    WriteIniString(ini, s, QStringLiteral("PasswordEdit"),
-                   QString::fromLatin1(FtpServerFixture::kPassword));
-    WriteIniString(ini, s, QStringLiteral("StoreDir"), kStore);
-}
-
 // A playout station with its block, settings and a scheduler on a stepped clock.
 struct Station {
     explicit Station(const QString& program = Fernlow(),
@@ -199,9 +172,10 @@ void TestDownloadScheduler::storedProcessIdIsNeverSignalled() {
 void TestDownloadScheduler::startedDownloaderServesRequestNotifiesAndExits() {
     FtpServerFixture server;
     QVERIFY(server.ok());
-    PublishChannel3(server.root(), "news audio");
+    PublishChannel3(server.root() + kStore + QStringLiteral("/03频道"),
+                    QStringLiteral("D:\\节目\\新闻.mp3"), "news audio");
     Station st;
-    WriteFernlowSettings(st.fixture.path(), server.port());
+    WriteFernlowSettings(st.fixture.path() + QStringLiteral("/Fernlow.INI"), server.port(), kStore);
     QSignalSpy ended(st.scheduler.get(), &DownloadScheduler::downloaderEnded);
     QVERIFY(st.scheduler->SendRequest(QDate(2026, 5, 4), true, true));
     QVERIFY(st.scheduler->isDownloaderRunning());
@@ -221,9 +195,10 @@ void TestDownloadScheduler::startedDownloaderServesRequestNotifiesAndExits() {
 void TestDownloadScheduler::hungRunIsEndedAndOldFilesStay() {
     FtpServerFixture server(QString(), 64 * 1024);
     QVERIFY(server.ok());
-    PublishChannel3(server.root(), QByteArray(8 * 1024 * 1024, 'a'));
+    PublishChannel3(server.root() + kStore + QStringLiteral("/03频道"),
+                    QStringLiteral("D:\\节目\\新闻.mp3"), QByteArray(8 * 1024 * 1024, 'a'));
     Station st;
-    WriteFernlowSettings(st.fixture.path(), server.port());
+    WriteFernlowSettings(st.fixture.path() + QStringLiteral("/Fernlow.INI"), server.port(), kStore);
     const QString audio = st.fixture.file(QStringLiteral("播出文件/03频道/播出文件/新闻.mp3"));
     WriteFile(audio, "old audio");
     st.settings.set(keys::DownloaderHangMinutes, 1);
@@ -265,7 +240,8 @@ void TestDownloadScheduler::secondDownloaderLeavesTheServingOnesFlagsAlone() {
 
 void TestDownloadScheduler::restartEndsTheRunningDownloaderFirst() {
     Station st;
-    WriteFernlowSettings(st.fixture.path(), 1);  // nobody listens: each run fails at once
+    WriteFernlowSettings(st.fixture.path() + QStringLiteral("/Fernlow.INI"), 1,
+                         kStore);  // nobody listens: each run fails at once
     QSignalSpy started(st.scheduler.get(), &DownloadScheduler::downloaderStarted);
     QSignalSpy ended(st.scheduler.get(), &DownloadScheduler::downloaderEnded);
     QVERIFY(st.scheduler->SendRequest(QDate(2026, 5, 4), false, false));

@@ -128,27 +128,12 @@ void TestFernlowService::secondDownloaderEndsAtOnce() {
 void TestFernlowService::duplicateRequestDuringRunIsDroppedAndStopEndsRunAtOnce() {
     FtpServerFixture server(QString(), 64 * 1024);
     QVERIFY(server.ok());
-    const QString chl = server.root() + QStringLiteral("/台/03频道");
-    WriteFile(chl + QStringLiteral("/节目广告时段表3.jgs"), "slots\r\n");
-    WriteFile(chl + QStringLiteral("/节目广告3.jgg"), "\r\n");
-    GridTable grid(14, 2);
-    grid.setCell(kColType, 1, kTypeSeqFile);
-    grid.setCell(kColFile, 1, QStringLiteral("新闻.mp3"));
-    IniFile schedule;
-    SaveGridToIni(schedule, QStringLiteral("节目内容"), grid);
-    WriteFile(chl + QStringLiteral("/节目表.W03"), schedule.toBytes());
-    WriteFile(chl + QStringLiteral("/播出文件/新闻.mp3"), QByteArray(8 * 1024 * 1024, 'a'));
+    PublishChannel3(server.root() + QStringLiteral("/台/03频道"), QStringLiteral("新闻.mp3"),
+                    QByteArray(8 * 1024 * 1024, 'a'));
 
     QTemporaryDir station;
     const QString ini = station.filePath(QStringLiteral("Fernlow.INI"));
-    const QString s = QStringLiteral("Start");
-    WriteIniString(ini, s, QStringLiteral("FtpServerEdit"),
-                   QStringLiteral("127.0.0.1:%1").arg(server.port()));
-    WriteIniString(ini, s, QStringLiteral("UserIDEdit"),
-                   QString::fromLatin1(FtpServerFixture::kUser));
-    WriteIniString(ini, s, QStringLiteral("PasswordEdit"),
-                   QString::fromLatin1(FtpServerFixture::kPassword));
-    WriteIniString(ini, s, QStringLiteral("StoreDir"), QStringLiteral("/台"));
+    WriteFernlowSettings(ini, server.port(), QStringLiteral("/台"));
     const QString audio = station.filePath(QStringLiteral("播出文件/03频道/播出文件/新闻.mp3"));
     WriteFile(audio, "old audio");
 

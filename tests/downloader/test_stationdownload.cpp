@@ -63,18 +63,6 @@ void PublishChannel3(const QString& root, const QByteArray& programme) {
     WriteFile(chl + QStringLiteral("/播出文件/早间 新闻.mp3"), programme);
 }
 
-void WriteSettings(const QString& station, int port) {
-    const QString ini = station + QStringLiteral("/Fernlow.INI");
-    const QString s = QStringLiteral("Start");
-    WriteIniString(ini, s, QStringLiteral("FtpServerEdit"),
-                   QStringLiteral("127.0.0.1:%1").arg(port));
-    WriteIniString(ini, s, QStringLiteral("UserIDEdit"),
-                   QString::fromLatin1(FtpServerFixture::kUser));
-    WriteIniString(ini, s, QStringLiteral("PasswordEdit"),
-                   QString::fromLatin1(FtpServerFixture::kPassword));
-    WriteIniString(ini, s, QStringLiteral("StoreDir"), kStore);
-}
-
 struct Run {
     int exitCode = -1;
     QString output;
@@ -136,7 +124,7 @@ void TestStationDownload::fernlowFetchesChannelAndSkipsEqualSizes() {
     QVERIFY(server.ok());
     PublishChannel3(server.root(), "programme audio");
     QTemporaryDir station;
-    WriteSettings(station.path(), server.port());
+    WriteFernlowSettings(station.filePath(QStringLiteral("Fernlow.INI")), server.port(), kStore);
 
     // The reload notice goes to this test's own program block.
     const QString block =
@@ -190,7 +178,7 @@ void TestStationDownload::hostileAdNameKeepsOldList() {
     WriteFile(server.root() + kStore + QStringLiteral("/03频道/节目广告3.jgg"),
               AdListBytes({QStringLiteral("D:\\广告\\甲.mp3"), QStringLiteral("..")}));
     QTemporaryDir station;
-    WriteSettings(station.path(), server.port());
+    WriteFernlowSettings(station.filePath(QStringLiteral("Fernlow.INI")), server.port(), kStore);
     WriteFile(station.filePath(QStringLiteral("节目广告3.jgg")), "old list\r\n");
 
     const Run run = RunFernlow(station.path(), QStringLiteral("2013-10-01"), QStringLiteral("3"));

@@ -43,15 +43,8 @@ private slots:
         st.set("START", "edTodayTime", "12:01:00");
         st.set("START", "chkDownChl", "001");
         st.set("START", "chkOverExit", "YES");
-        const QString fernlowIni = st.file(QStringLiteral("Fernlow.INI"));
-        const QString s = QStringLiteral("Start");
-        WriteIniString(fernlowIni, s, QStringLiteral("FtpServerEdit"),
-                       QStringLiteral("127.0.0.1:%1").arg(server.port()));
-        WriteIniString(fernlowIni, s, QStringLiteral("UserIDEdit"),
-                       QString::fromLatin1(FtpServerFixture::kUser));
-        WriteIniString(fernlowIni, s, QStringLiteral("PasswordEdit"),
-                       QString::fromLatin1(FtpServerFixture::kPassword));
-        WriteIniString(fernlowIni, s, QStringLiteral("StoreDir"), QStringLiteral("/台"));
+        WriteFernlowSettings(st.file(QStringLiteral("Fernlow.INI")), server.port(),
+                             QStringLiteral("/台"));
 
         QProcess p;
         test::StartKavro(p, st.path(), {"--clock", "2026-05-06 12:00:45", "--run-for", "300"});

@@ -115,16 +115,8 @@ void TestFernlowWindow::choiceListFollowsDateAndChannel() {
 void TestFernlowWindow::buttonStartsRunAndStopsItAtOnce() {
     FtpServerFixture server(QFINDTESTDATA("../ftpserver.py"), 64 * 1024);
     QVERIFY(server.ok());
-    const QString chl = server.root() + QStringLiteral("/台/03频道");
-    WriteFile(chl + QStringLiteral("/节目广告时段表3.jgs"), "slots\r\n");
-    WriteFile(chl + QStringLiteral("/节目广告3.jgg"), "\r\n");
-    GridTable grid(14, 2);
-    grid.setCell(kColType, 1, kTypeSeqFile);
-    grid.setCell(kColFile, 1, QStringLiteral("新闻.mp3"));
-    IniFile schedule;
-    SaveGridToIni(schedule, QStringLiteral("节目内容"), grid);
-    WriteFile(chl + QStringLiteral("/节目表.W03"), schedule.toBytes());
-    WriteFile(chl + QStringLiteral("/播出文件/新闻.mp3"), QByteArray(8 * 1024 * 1024, 'a'));
+    PublishChannel3(server.root() + QStringLiteral("/台/03频道"), QStringLiteral("新闻.mp3"),
+                    QByteArray(8 * 1024 * 1024, 'a'));
 
     Window w;
     w.type(w.window->FtpServerEdit, QStringLiteral("127.0.0.1:%1").arg(server.port()));
