@@ -52,10 +52,14 @@ bool SharedProgramBlock::open(const QString& name, QString* error) {
         ::close(fd);
         return false;
     }
+    return mapBlock(fd, QStringLiteral("mmap %1").arg(QString::fromUtf8(n)), error);
+}
+
+bool SharedProgramBlock::mapBlock(int fd, const QString& what, QString* error) {
     void* p = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (p == MAP_FAILED) {
         if (error)
-            *error = QStringLiteral("mmap %1: %2").arg(QString::fromUtf8(n), systemError());
+            *error = QStringLiteral("%1: %2").arg(what, systemError());
         ::close(fd);
         return false;
     }
@@ -74,16 +78,7 @@ bool SharedProgramBlock::openPrivate(QString* error) {
             ::close(fd);
         return false;
     }
-    void* p = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (p == MAP_FAILED) {
-        if (error)
-            *error = QStringLiteral("private block mmap: %1").arg(systemError());
-        ::close(fd);
-        return false;
-    }
-    m_fd = fd;
-    m_data = static_cast<std::uint8_t*>(p);
-    return true;
+    return mapBlock(fd, QStringLiteral("private block mmap"), error);
 }
 
 void SharedProgramBlock::close() {

@@ -90,6 +90,9 @@ public:
     static void Unlink(const QString& name);
 
 private:
+    // Maps the block's kSize bytes from fd and keeps fd; on failure closes fd and reports what
+    // failed.
+    bool mapBlock(int fd, const QString& what, QString* error);
     bool lockByte(int offset, bool exclusive, bool test, bool* conflict) const;
 
     int m_fd = -1;
