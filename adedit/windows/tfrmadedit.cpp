@@ -4,6 +4,7 @@
 #include "common/fileerror.h"
 #include "common/inifile.h"
 #include "common/timetext.h"
+#include "common/windows/namedcontrol.h"
 #include "common/windows/windowplace.h"
 #include "downloader/windows/tfrmupload.h"
 
@@ -72,12 +73,7 @@ QTableView* MakeGrid(QWidget* parent, const QString& name, const QString& access
 
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& text,
                         const QString& hint = QString()) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(text);
-    if (!hint.isEmpty())
-        button->setToolTip(hint);
-    return button;
+    return Named(new QPushButton(text, parent), name, text, hint);
 }
 
 QComboBox* ChannelCombo(QWidget* parent, const QString& name, const QString& accessible) {

@@ -3,6 +3,7 @@
 #include "adedit/adtables.h"
 #include "common/fileerror.h"
 #include "common/inifile.h"
+#include "common/windows/namedcontrol.h"
 #include "common/windows/windowplace.h"
 #include "downloader/stationdownload.h"
 
@@ -31,12 +32,7 @@ const QString kSuiteName = QStringLiteral("Kavro");
 
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& text,
                         const QString& hint = QString()) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(text);
-    if (!hint.isEmpty())
-        button->setToolTip(hint);
-    return button;
+    return Named(new QPushButton(text, parent), name, text, hint);
 }
 
 QLineEdit* MakeEdit(QWidget* parent, const QString& name, const QString& caption,

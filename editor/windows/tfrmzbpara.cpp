@@ -1,5 +1,6 @@
 #include "editor/windows/tfrmzbpara.h"
 
+#include "common/windows/namedcontrol.h"
 #include "editor/relayparaeditor.h"
 
 #include <QGroupBox>
@@ -15,18 +16,11 @@
 namespace kavro {
 
 namespace {
-template <class W>
-W* named(W* w, const QString& name, const QString& accessible) {
-    w->setObjectName(name);
-    w->setAccessibleName(accessible);
-    return w;
-}
-
 QListWidget* listIn(QVBoxLayout* layout, QWidget* parent, const QString& name,
                     const QString& caption) {
     auto* box = new QGroupBox(caption, parent);
     auto* v = new QVBoxLayout(box);
-    auto* list = named(new QListWidget(box), name, name);
+    auto* list = Named(new QListWidget(box), name, name);
     v->addWidget(list);
     layout->addWidget(box);
     return list;
@@ -55,7 +49,7 @@ TFrmZBPara::TFrmZBPara(RelayParaEditor& editor, QWidget* parent)
                              QStringLiteral(" 选择音频输出设备 "));
 
     tbVol =
-        named(new QSlider(Qt::Horizontal, this), QStringLiteral("tbVol"), QStringLiteral("tbVol"));
+        Named(new QSlider(Qt::Horizontal, this), QStringLiteral("tbVol"), QStringLiteral("tbVol"));
     tbVol->setRange(0, 10000);
     tbVol->setValue(7000);
     layout->addWidget(tbVol);
@@ -63,7 +57,7 @@ TFrmZBPara::TFrmZBPara(RelayParaEditor& editor, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     auto button = [this, buttons](const char* name, const char* caption) {
         const QString text = QString::fromUtf8(caption);
-        auto* b = named(new QPushButton(text, this), QString::fromUtf8(name), text);
+        auto* b = Named(new QPushButton(text, this), QString::fromUtf8(name), text);
         b->setAutoDefault(false);
         buttons->addWidget(b);
         return b;
@@ -74,8 +68,8 @@ TFrmZBPara::TFrmZBPara(RelayParaEditor& editor, QWidget* parent)
     btnOK = button("btnOK", "确认返回");
     btnCancel = button("btnCancel", "取消返回");
     layout->addLayout(buttons);
-    lbTime = named(new QLabel(this), QStringLiteral("lbTime"), QStringLiteral("lbTime"));
-    lbHint = named(new QLabel(this), QStringLiteral("lbHint"), QStringLiteral("转播测试结果"));
+    lbTime = Named(new QLabel(this), QStringLiteral("lbTime"), QStringLiteral("lbTime"));
+    lbHint = Named(new QLabel(this), QStringLiteral("lbHint"), QStringLiteral("转播测试结果"));
     lbHint->setWordWrap(true);
     layout->addWidget(lbTime);
     layout->addWidget(lbHint);

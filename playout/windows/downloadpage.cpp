@@ -1,5 +1,6 @@
 #include "playout/windows/downloadpage.h"
 
+#include "common/windows/namedcontrol.h"
 #include "playout/downloadscheduler.h"
 #include "playout/downloadsettings.h"
 #include "playout/windows/settingsbinder.h"
@@ -19,17 +20,8 @@ namespace kavro {
 
 namespace {
 
-template <class W>
-W* named(W* w, const QString& name, const QString& accessible, const QString& hint = {}) {
-    w->setObjectName(name);
-    w->setAccessibleName(accessible);
-    if (!hint.isEmpty())
-        w->setToolTip(hint);
-    return w;
-}
-
 QTimeEdit* TimeEdit(QWidget* parent, const QString& name, const QString& accessible) {
-    auto* e = named(new QTimeEdit(parent), name, accessible,
+    auto* e = Named(new QTimeEdit(parent), name, accessible,
                     QStringLiteral("各下载时间最好相隔3个小时以上，避免冲突"));
     e->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     return e;
@@ -43,13 +35,13 @@ DownloadPage::DownloadPage(SettingsBinder& binder, DownloadScheduler* scheduler,
     setAccessibleName(QStringLiteral("节目下载"));
     auto* grid = new QGridLayout;
 
-    chkEanbleFTP = named(new QCheckBox(QStringLiteral("启用节目及广告下载"), this),
+    chkEanbleFTP = Named(new QCheckBox(QStringLiteral("启用节目及广告下载"), this),
                          QStringLiteral("chkEanbleFTP"), QStringLiteral("启用节目及广告下载"));
     chkAutoDownToday =
-        named(new QCheckBox(QStringLiteral("自动下载今日节目及广告的时间"), this),
+        Named(new QCheckBox(QStringLiteral("自动下载今日节目及广告的时间"), this),
               QStringLiteral("chkAutoDownToday"), QStringLiteral("自动下载今日节目及广告的时间"));
     edTodayTime = TimeEdit(this, QStringLiteral("edTodayTime"), QStringLiteral("今日下载时间"));
-    chkAutoDownTomorrow = named(new QCheckBox(QStringLiteral("自动下载明日节目及广告的时间"), this),
+    chkAutoDownTomorrow = Named(new QCheckBox(QStringLiteral("自动下载明日节目及广告的时间"), this),
                                 QStringLiteral("chkAutoDownTomorrow"),
                                 QStringLiteral("自动下载明日节目及广告的时间"));
     edTomorrowTime1 =
@@ -57,10 +49,10 @@ DownloadPage::DownloadPage(SettingsBinder& binder, DownloadScheduler* scheduler,
     edTomorrowTime2 =
         TimeEdit(this, QStringLiteral("edTomorrowTime2"), QStringLiteral("明日下载时间2"));
     chkOverExit =
-        named(new QCheckBox(QStringLiteral("结束后关闭"), this), QStringLiteral("chkOverExit"),
+        Named(new QCheckBox(QStringLiteral("结束后关闭"), this), QStringLiteral("chkOverExit"),
               QStringLiteral("结束后关闭"), QStringLiteral("自动下载完毕后，结束下载程序"));
     chkRestartDownloader =
-        named(new QCheckBox(QStringLiteral("重启下载程序"), this),
+        Named(new QCheckBox(QStringLiteral("重启下载程序"), this),
               QStringLiteral("chkRestartDownloader"), QStringLiteral("重启下载程序"),
               QStringLiteral("下载节目前重新启动下载程序，防止下载程序死机"));
     grid->addWidget(chkEanbleFTP, 0, 0, 1, 3);
@@ -73,7 +65,7 @@ DownloadPage::DownloadPage(SettingsBinder& binder, DownloadScheduler* scheduler,
     grid->addWidget(chkRestartDownloader, 3, 1);
 
     chkDownChl =
-        named(new QListWidget(this), QStringLiteral("chkDownChl"), QStringLiteral("下载频道"));
+        Named(new QListWidget(this), QStringLiteral("chkDownChl"), QStringLiteral("下载频道"));
     for (int n = 1; n <= 8; ++n) {
         auto* item = new QListWidgetItem(QStringLiteral("%1频道").arg(n, 2, 10, QLatin1Char('0')),
                                          chkDownChl);
@@ -85,16 +77,16 @@ DownloadPage::DownloadPage(SettingsBinder& binder, DownloadScheduler* scheduler,
             [this](QListWidgetItem* item) { channelChanged(chkDownChl->row(item)); });
 
     btnDownToday =
-        named(new QPushButton(QStringLiteral("下载今日节目"), this), QStringLiteral("btnDownToday"),
+        Named(new QPushButton(QStringLiteral("下载今日节目"), this), QStringLiteral("btnDownToday"),
               QStringLiteral("下载今日节目"), QStringLiteral("手动下载今日节目"));
-    btnDownTomorrow = named(new QPushButton(QStringLiteral("下载明日节目"), this),
+    btnDownTomorrow = Named(new QPushButton(QStringLiteral("下载明日节目"), this),
                             QStringLiteral("btnDownTomorrow"), QStringLiteral("下载明日节目"),
                             QStringLiteral("手动下载明日节目"));
     btnEndDownloader =
-        named(new QPushButton(QStringLiteral("X"), this), QStringLiteral("btnEndDownloader"),
+        Named(new QPushButton(QStringLiteral("X"), this), QStringLiteral("btnEndDownloader"),
               QStringLiteral("强行结束下载程序"), QStringLiteral("强行结束下载程序"));
-    lbTime = named(new QLabel(this), QStringLiteral("lbTime"), QStringLiteral("当前时间"));
-    mmState = named(new QPlainTextEdit(this), QStringLiteral("mmState"), QStringLiteral("下载状态"),
+    lbTime = Named(new QLabel(this), QStringLiteral("lbTime"), QStringLiteral("当前时间"));
+    mmState = Named(new QPlainTextEdit(this), QStringLiteral("mmState"), QStringLiteral("下载状态"),
                     QStringLiteral("双击清除"));
     mmState->setReadOnly(true);
     mmState->viewport()->installEventFilter(this);

@@ -2,6 +2,7 @@
 
 #include "audio/dsmixer.h"
 #include "common/fileerror.h"
+#include "common/windows/namedcontrol.h"
 #include "playout/liveassist.h"
 #include "playout/livecover.h"
 #include "playout/playoutengine.h"
@@ -63,20 +64,13 @@ private:
     GridTable* m_table;
 };
 
-template <typename T>
-T* named(T* w, const char* name, const QString& caption) {
-    w->setObjectName(QString::fromLatin1(name));
-    w->setAccessibleName(caption);
-    return w;
-}
-
 QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
-    return named(new QPushButton(caption, parent), name, caption);
+    return Named(new QPushButton(caption, parent), name, caption);
 }
 
 QSlider* bar(QWidget* parent, const char* name, const QString& caption, int min, int max,
              int value) {
-    auto* s = named(new QSlider(Qt::Horizontal, parent), name, caption);
+    auto* s = Named(new QSlider(Qt::Horizontal, parent), name, caption);
     s->setRange(min, max);
     s->setValue(value);
     s->setToolTip(caption);
@@ -84,7 +78,7 @@ QSlider* bar(QWidget* parent, const char* name, const QString& caption, int min,
 }
 
 QProgressBar* progress(QWidget* parent, const char* name, const QString& caption) {
-    auto* p = named(new QProgressBar(parent), name, caption);
+    auto* p = Named(new QProgressBar(parent), name, caption);
     p->setToolTip(caption);
     p->setTextVisible(true);
     p->setValue(0);
@@ -92,7 +86,7 @@ QProgressBar* progress(QWidget* parent, const char* name, const QString& caption
 }
 
 QTableView* listView(QWidget* parent, const char* name, const QString& caption) {
-    auto* v = named(new QTableView(parent), name, caption);
+    auto* v = Named(new QTableView(parent), name, caption);
     v->verticalHeader()->hide();
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
     v->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -162,7 +156,7 @@ QWidget* LiveAssistPage::buildLivePart() {
     sgManu = listView(box, "sgManu", QStringLiteral("直播节目表"));
     m_manuModel = new LiveListModel(&m_live->liveList().grid(), this);
     sgManu->setModel(m_manuModel);
-    edManuFile = named(new QLineEdit(box), "edManuFile", QStringLiteral("直播节目表文件"));
+    edManuFile = Named(new QLineEdit(box), "edManuFile", QStringLiteral("直播节目表文件"));
     edManuFile->setReadOnly(true);
     btnOpenManuTab = button(box, "btnOpenManuTab", QStringLiteral("打开直播节目表"));
     btnSaveManuFile = button(box, "btnSaveManuFile", QStringLiteral("保存直播节目表"));
@@ -173,20 +167,20 @@ QWidget* LiveAssistPage::buildLivePart() {
     btnStopManu = button(box, "btnStopManu", QStringLiteral("停止"));
     btnPlayOut = button(box, "btnPlayOut", QStringLiteral("开始5秒淡出结束"));
     btnChangeSoundCard = button(box, "btnChangeSoundCard", QStringLiteral("更换播出声卡设备"));
-    cbManuDevID = named(new QComboBox(box), "cbManuDevID", QStringLiteral("设备"));
-    chkManu = named(new QCheckBox(QStringLiteral("连续播放"), box), "chkManu",
+    cbManuDevID = Named(new QComboBox(box), "cbManuDevID", QStringLiteral("设备"));
+    chkManu = Named(new QCheckBox(QStringLiteral("连续播放"), box), "chkManu",
                     QStringLiteral("连续播放"));
-    chkShowMP3Pic = named(new QCheckBox(QStringLiteral("显示MP3音乐封面"), box), "chkShowMP3Pic",
+    chkShowMP3Pic = Named(new QCheckBox(QStringLiteral("显示MP3音乐封面"), box), "chkShowMP3Pic",
                           QStringLiteral("显示MP3音乐封面"));
     pbManu = progress(box, "pbManu", QStringLiteral("进度"));
     VolManu = bar(box, "VolManu", QStringLiteral("音量"), LivePlayer::kMinVolume,
                   LivePlayer::kMaxVolume, -100);
     pbInverse = progress(box, "pbInverse", QStringLiteral("30秒倒计时"));
     pbInverse->setRange(0, LivePlayer::kCountdownMs);
-    imgCover = named(new QLabel(box), "imgCover", QStringLiteral("MP3音乐封面"));
+    imgCover = Named(new QLabel(box), "imgCover", QStringLiteral("MP3音乐封面"));
     imgCover->setFixedSize(120, 120);
     imgCover->setScaledContents(true);
-    mmComm = named(new QPlainTextEdit(box), "mmComm", QStringLiteral("注释"));
+    mmComm = Named(new QPlainTextEdit(box), "mmComm", QStringLiteral("注释"));
     mmComm->setReadOnly(true);
     mmComm->setMaximumHeight(120);
 
@@ -257,7 +251,7 @@ QWidget* LiveAssistPage::buildEffectsPart() {
     sgAudio = listView(box, "sgAudio", QStringLiteral("音效列表"));
     m_audioModel = new LiveListModel(&m_live->effectsList().grid(), this);
     sgAudio->setModel(m_audioModel);
-    edAudioFile = named(new QLineEdit(box), "edAudioFile", QStringLiteral("音效列表文件"));
+    edAudioFile = Named(new QLineEdit(box), "edAudioFile", QStringLiteral("音效列表文件"));
     edAudioFile->setReadOnly(true);
     btnOpenAudioFile = button(box, "btnOpenAudioFile", QStringLiteral("打开音效列表"));
     btnSaveAudioFile = button(box, "btnSaveAudioFile", QStringLiteral("保存音效列表"));
@@ -267,7 +261,7 @@ QWidget* LiveAssistPage::buildEffectsPart() {
     btnPauseAudio = button(box, "btnPauseAudio", QStringLiteral("暂停/继续"));
     btnStopAudio = button(box, "btnStopAudio", QStringLiteral("停止"));
     btnChangeSoundCard2 = button(box, "btnChangeSoundCard2", QStringLiteral("更换播出声卡设备"));
-    cbAudioDevID = named(new QComboBox(box), "cbAudioDevID", QStringLiteral("播放设备"));
+    cbAudioDevID = Named(new QComboBox(box), "cbAudioDevID", QStringLiteral("播放设备"));
     VolAudio = bar(box, "VolAudio", QStringLiteral("音量"), LivePlayer::kMinVolume,
                    LivePlayer::kMaxVolume, -100);
     pbInverse2 = progress(box, "pbInverse2", QStringLiteral("倒计时"));
@@ -320,20 +314,20 @@ QWidget* LiveAssistPage::buildEffectsPart() {
 QWidget* LiveAssistPage::buildOverlayPart() {
     auto* box = new QGroupBox(QStringLiteral("叠加播出"), this);
     btnAppendMixerChl = button(box, "btnAppendMixerChl", QStringLiteral("叠加播出"));
-    plFileName = named(new QLabel(box), "plFileName", QStringLiteral("叠加文件"));
+    plFileName = Named(new QLabel(box), "plFileName", QStringLiteral("叠加文件"));
     btnSendOut = button(box, "btnSendOut", QStringLiteral("送出音频"));
     btnStopADD = button(box, "btnStopADD", QStringLiteral("停止叠加播放"));
-    chkAppendLoop = named(new QCheckBox(QStringLiteral("循环播出"), box), "chkAppendLoop",
+    chkAppendLoop = Named(new QCheckBox(QStringLiteral("循环播出"), box), "chkAppendLoop",
                           QStringLiteral("循环播出"));
     TrackBarVolAdd = bar(box, "TrackBarVolAdd", QStringLiteral("设置播出音量大小"),
                          LiveOverlay::kMinVolume, LiveOverlay::kMaxVolume, -500);
     TrackBarBanAdd = bar(box, "TrackBarBanAdd", QStringLiteral("设置音量平衡"), -10000, 10000, 50);
-    rdAChl = named(new QRadioButton(QStringLiteral("当前频道"), box), "rdAChl",
+    rdAChl = Named(new QRadioButton(QStringLiteral("当前频道"), box), "rdAChl",
                    QStringLiteral("当前频道"));
-    rdChkChl = named(new QRadioButton(QStringLiteral("选中频道"), box), "rdChkChl",
+    rdChkChl = Named(new QRadioButton(QStringLiteral("选中频道"), box), "rdChkChl",
                      QStringLiteral("选中频道"));
     rdAChl->setChecked(true);
-    chkChl = named(new QListWidget(box), "chkChl", QStringLiteral("频道"));
+    chkChl = Named(new QListWidget(box), "chkChl", QStringLiteral("频道"));
     chkChl->setFlow(QListView::LeftToRight);
     chkChl->setMaximumHeight(32);
     for (int n = 1; n <= kChannelCount; ++n) {

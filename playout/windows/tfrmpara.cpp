@@ -5,6 +5,7 @@
 #include "common/gridfiles.h"
 #include "common/textcodec.h"
 #include "common/timetext.h"
+#include "common/windows/namedcontrol.h"
 #include "playout/poweroff.h"
 #include "playout/settingsfiles.h"
 #include "playout/windows/downloadpage.h"
@@ -45,15 +46,8 @@ const QString kNoEffectHere = QStringLiteral(
     "此选项仅为兼容而保存，在Linux桌面上不起作用 (stored only: no effect on Linux "
     "desktops)");
 
-template <typename W>
-W* named(W* w, const QString& name, const QString& accessible) {
-    w->setObjectName(name);
-    w->setAccessibleName(accessible);
-    return w;
-}
-
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption) {
-    return named(new QPushButton(caption, parent), name, caption);
+    return Named(new QPushButton(caption, parent), name, caption);
 }
 
 }  // namespace
@@ -71,7 +65,7 @@ TFrmPara::TFrmPara(const FrmParaServices& services, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     PageControl1 =
-        named(new QTabWidget(this), QStringLiteral("PageControl1"), QStringLiteral("系统参数设置"));
+        Named(new QTabWidget(this), QStringLiteral("PageControl1"), QStringLiteral("系统参数设置"));
     PageControl1->addTab(buildStartPage(), QStringLiteral("启动设置"));
     PageControl1->addTab(buildFillerPage(), QStringLiteral("垫片音乐"));
     PageControl1->addTab(buildPowerPage(), QStringLiteral("开关机设置"));
@@ -89,7 +83,7 @@ TFrmPara::TFrmPara(const FrmParaServices& services, QWidget* parent)
     paintTabs(0);
 
     lbWriteError =
-        named(new QLabel(this), QStringLiteral("lbWriteError"), QStringLiteral("参数保存失败"));
+        Named(new QLabel(this), QStringLiteral("lbWriteError"), QStringLiteral("参数保存失败"));
     lbWriteError->setStyleSheet(QStringLiteral("color: red"));
     lbWriteError->setWordWrap(true);
     layout->addWidget(lbWriteError);
@@ -114,7 +108,7 @@ void TFrmPara::report(const QString& message) {
 }
 
 QCheckBox* TFrmPara::check(QWidget* page, const BoolKey& key, const QString& caption) {
-    auto* box = named(new QCheckBox(caption, page), QString::fromLatin1(key.key), caption);
+    auto* box = Named(new QCheckBox(caption, page), QString::fromLatin1(key.key), caption);
     m_binder->bind(box, key);
     return box;
 }
@@ -173,7 +167,7 @@ QWidget* TFrmPara::buildStartPage() {
     // Checked at every start whatever the file says; the key is only written.
     const QString forceStop = QStringLiteral("播放新节目时，关闭转播信号和文件播放");
     auto* chkForceStopCB =
-        named(new QCheckBox(forceStop, page), QStringLiteral("chkForceStopCB"), forceStop);
+        Named(new QCheckBox(forceStop, page), QStringLiteral("chkForceStopCB"), forceStop);
     chkForceStopCB->setChecked(true);
     connect(chkForceStopCB, &QCheckBox::toggled, this, [this, chkForceStopCB](bool on) {
         const bool ok = m_binder->write([&] { m_settings.set(keys::chkForceStopCB, on); },
@@ -217,14 +211,14 @@ QWidget* TFrmPara::buildFillerPage() {
     v->addWidget(check(page, keys::chkUseFree, QStringLiteral("使用垫片播出[节目表设置最优先]")));
     v->addWidget(check(page, keys::chkRandomPlay, QStringLiteral("垫片播出使用随机方式")));
     v->addWidget(check(page, keys::chkPlayFree, QStringLiteral("开机空闲时允许播放垫乐")));
-    auto* vol = named(new QSlider(Qt::Horizontal, page), QStringLiteral("tbFreeVol"),
+    auto* vol = Named(new QSlider(Qt::Horizontal, page), QStringLiteral("tbFreeVol"),
                       QStringLiteral("垫乐音量"));
     m_binder->bind(vol, keys::tbFreeVol);
     v->addWidget(new QLabel(QStringLiteral("垫乐音量"), page));
     v->addWidget(vol);
 
     sgSong =
-        named(new QTableWidget(0, 2, page), QStringLiteral("sgSong"), QStringLiteral("空闲音乐"));
+        Named(new QTableWidget(0, 2, page), QStringLiteral("sgSong"), QStringLiteral("空闲音乐"));
     sgSong->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("音频文件名")});
     sgSong->horizontalHeader()->setStretchLastSection(true);
     connect(sgSong, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
@@ -258,7 +252,7 @@ QWidget* TFrmPara::buildFillerPage() {
 
     v->addWidget(new QLabel(QStringLiteral("歌词广告"), page));
     mmMusic =
-        named(new QPlainTextEdit(page), QStringLiteral("mmMusic"), QStringLiteral("歌词广告"));
+        Named(new QPlainTextEdit(page), QStringLiteral("mmMusic"), QStringLiteral("歌词广告"));
     v->addWidget(mmMusic);
     QPushButton* saveMusic = button(page, QStringLiteral("btnSaveMusic"), QStringLiteral("保存"));
     connect(saveMusic, &QPushButton::clicked, this, &TFrmPara::btnSaveMusicClick);
@@ -373,7 +367,7 @@ QWidget* TFrmPara::buildPowerPage() {
     v->addWidget(check(page, keys::ShutDown, QStringLiteral("退出时关机")));
 
     const QString autoRun = QStringLiteral("开机自动启动系统");
-    chkAutoRun = named(new QCheckBox(autoRun, page), QStringLiteral("chkAutoRun"), autoRun);
+    chkAutoRun = Named(new QCheckBox(autoRun, page), QStringLiteral("chkAutoRun"), autoRun);
     chkAutoRun->setToolTip(QStringLiteral("登录桌面时启动本系统: ") + m_autostart.entryPath());
     try {
         chkAutoRun->setChecked(m_autostart.isEnabled());
@@ -393,21 +387,21 @@ QWidget* TFrmPara::buildPowerPage() {
     auto* tv = new QVBoxLayout(table);
     tv->addWidget(check(table, keys::AutoShutDown, QStringLiteral("启用自动关机时间表")));
     auto* modes = new QHBoxLayout;
-    rbRunShutTab = named(new QRadioButton(QStringLiteral("运行关机时间表"), table),
+    rbRunShutTab = Named(new QRadioButton(QStringLiteral("运行关机时间表"), table),
                          QStringLiteral("rbRunShutTab"), QStringLiteral("运行关机时间表"));
-    rbEditShutTab = named(new QRadioButton(QStringLiteral("编辑关机时间表"), table),
+    rbEditShutTab = Named(new QRadioButton(QStringLiteral("编辑关机时间表"), table),
                           QStringLiteral("rbEditShutTab"), QStringLiteral("编辑关机时间表"));
     modes->addWidget(rbRunShutTab);
     modes->addWidget(rbEditShutTab);
     tv->addLayout(modes);
-    sgShutTime = named(new QTableWidget(kShutdownTableRows, 3, table), QStringLiteral("sgShutTime"),
+    sgShutTime = Named(new QTableWidget(kShutdownTableRows, 3, table), QStringLiteral("sgShutTime"),
                        QStringLiteral("关机时间表"));
     sgShutTime->setHorizontalHeaderLabels(
         {QStringLiteral("序号"), QStringLiteral("开始时间"), QStringLiteral("结束时间")});
     sgShutTime->verticalHeader()->hide();
     connect(sgShutTime, &QTableWidget::cellChanged, this, &TFrmPara::shutdownCellEdited);
     tv->addWidget(sgShutTime);
-    lbShutTabState = named(new QLabel(table), QStringLiteral("lbShutTabState"),
+    lbShutTabState = Named(new QLabel(table), QStringLiteral("lbShutTabState"),
                            QStringLiteral("关机时间表状态"));
     lbShutTabState->setStyleSheet(QStringLiteral("color: red"));
     tv->addWidget(lbShutTabState);
@@ -427,12 +421,12 @@ QWidget* TFrmPara::buildPowerPage() {
     auto* endTime = new QHBoxLayout;
     endTime->addWidget(check(page, keys::btnAutoClose, QStringLiteral("播出系统自动结束时间")));
     auto* tp =
-        named(new QTimeEdit(page), QStringLiteral("tpAutoClose"), QStringLiteral("自动结束时间"));
+        Named(new QTimeEdit(page), QStringLiteral("tpAutoClose"), QStringLiteral("自动结束时间"));
     m_binder->bind(tp, keys::tpAutoClose);
     endTime->addWidget(tp);
     v->addLayout(endTime);
 
-    lbMaxRunTime = named(new QLabel(page), QStringLiteral("lbMaxRunTime"),
+    lbMaxRunTime = Named(new QLabel(page), QStringLiteral("lbMaxRunTime"),
                          QStringLiteral("系统单次最长运行时间"));
     lbMaxRunTime->setText(QStringLiteral("系统单次最长运行时间 ") +
                           SecondsToTime(m_settings.get(keys::MaxRunTime)));
@@ -526,7 +520,7 @@ QWidget* TFrmPara::buildRs232Page() {
     }
     Rs232Page& rs = *m_s.rs232;
     auto* files =
-        named(new QComboBox(page), QStringLiteral("cbComDevList"), QStringLiteral("串口设备文件"));
+        Named(new QComboBox(page), QStringLiteral("cbComDevList"), QStringLiteral("串口设备文件"));
     files->addItems(rs.deviceFiles());
     files->setCurrentText(rs.currentFile());
     connect(files, &QComboBox::textActivated, this, [this, files](const QString& name) {
@@ -545,7 +539,7 @@ QWidget* TFrmPara::buildRs232Page() {
     v->addWidget(files);
     const CommPageSettings& c = rs.settings();
     v->addWidget(new QLabel(QStringLiteral("串口: %1  波特率: %2").arg(c.port).arg(c.baud), page));
-    lbHint = named(new QLabel(page), QStringLiteral("lbHint"), QStringLiteral("串口状态"));
+    lbHint = Named(new QLabel(page), QStringLiteral("lbHint"), QStringLiteral("串口状态"));
     v->addWidget(lbHint);
     showSerialHint();
     v->addStretch();
@@ -575,14 +569,14 @@ QWidget* TFrmPara::buildRecordsPage() {
     QPushButton* refresh =
         button(page, QStringLiteral("btnRefreshLog"), QStringLiteral("涮新记录文件"));
     cbLogFiles =
-        named(new QComboBox(page), QStringLiteral("cbLogFiles"), QStringLiteral("操作记录文件"));
+        Named(new QComboBox(page), QStringLiteral("cbLogFiles"), QStringLiteral("操作记录文件"));
     QPushButton* del = button(page, QStringLiteral("btnDelLog"), QStringLiteral("删除记录文件"));
     top->addWidget(refresh);
     top->addWidget(cbLogFiles, 1);
     top->addWidget(del);
     v->addLayout(top);
     mmOperLog =
-        named(new QPlainTextEdit(page), QStringLiteral("mmOperLog"), QStringLiteral("操作记录"));
+        Named(new QPlainTextEdit(page), QStringLiteral("mmOperLog"), QStringLiteral("操作记录"));
     mmOperLog->setReadOnly(true);
     v->addWidget(mmOperLog);
     connect(refresh, &QPushButton::clicked, this, &TFrmPara::btnRefreshLogClick);
@@ -660,24 +654,24 @@ QWidget* TFrmPara::buildColorPage() {
         if (ok)
             setSchemeFont(f, m_scheme.fontColor);
     });
-    edSchemeName = named(new QLineEdit(QStringLiteral("蓝色情调"), page),
+    edSchemeName = Named(new QLineEdit(QStringLiteral("蓝色情调"), page),
                          QStringLiteral("edSchemeName"), QStringLiteral("配色方案名称"));
     QPushButton* saveAs =
         button(page, QStringLiteral("btnSaveScheme"), QStringLiteral("配色方案另存为"));
     connect(saveAs, &QPushButton::clicked, this, &TFrmPara::btnSaveSchemeClick);
-    cbScheme = named(new QComboBox(page), QStringLiteral("cbScheme"), QStringLiteral("配色方案"));
+    cbScheme = Named(new QComboBox(page), QStringLiteral("cbScheme"), QStringLiteral("配色方案"));
     connect(cbScheme, &QComboBox::textActivated, this, &TFrmPara::selectScheme);
     for (QWidget* w : std::initializer_list<QWidget*>{font, edSchemeName, saveAs, cbScheme})
         row->addWidget(w);
     v->addLayout(row);
 
-    sgDemo = named(new QTableWidget(page), QStringLiteral("sgDemo"), QStringLiteral("演示表格"));
+    sgDemo = Named(new QTableWidget(page), QStringLiteral("sgDemo"), QStringLiteral("演示表格"));
     sgDemo->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->addWidget(sgDemo, 1);
 
     auto* trans = new QHBoxLayout;
     chkTransparent = check(page, keys::chkTransparent, QStringLiteral("透明窗口"));
-    tbTransDegree = named(new QSlider(Qt::Horizontal, page), QStringLiteral("tbTransDegree"),
+    tbTransDegree = Named(new QSlider(Qt::Horizontal, page), QStringLiteral("tbTransDegree"),
                           QStringLiteral("透明度"));
     m_binder->bind(tbTransDegree, keys::TransDegree);
     auto apply = [this] {

@@ -1,6 +1,7 @@
 #include "downloader/fernlow/windows/fernlowwindow.h"
 
 #include "common/fileerror.h"
+#include "common/windows/namedcontrol.h"
 #include "common/windows/windowplace.h"
 #include "downloader/fernlow/fernlowservice.h"
 #include "downloader/fernlow/fernlowsettings.h"
@@ -28,15 +29,6 @@ namespace kavro {
 
 namespace {
 
-template <class W>
-W* named(W* w, const QString& name, const QString& accessible, const QString& hint = {}) {
-    w->setObjectName(name);
-    w->setAccessibleName(accessible);
-    if (!hint.isEmpty())
-        w->setToolTip(hint);
-    return w;
-}
-
 const QString kStartCaption = QStringLiteral("开始节目下载");
 const QString kStopCaption = QStringLiteral("停止节目下载");
 
@@ -57,11 +49,11 @@ FernlowWindow::FernlowWindow(FernlowService& service, FernlowSettings& settings,
                                 QStringLiteral("ftp.example.com"));
     UserIDEdit = settingEdit(QStringLiteral("UserIDEdit"), QStringLiteral("账号"));
     PasswordEdit =
-        named(new QLineEdit(this), QStringLiteral("PasswordEdit"), QStringLiteral("密码"));
+        Named(new QLineEdit(this), QStringLiteral("PasswordEdit"), QStringLiteral("密码"));
     PasswordEdit->setEchoMode(QLineEdit::Password);
     PasswordEdit->setText(settings.value(QStringLiteral("PasswordEdit")));
     service.setPassword(PasswordEdit->text());
-    chkMima = named(new QCheckBox(QStringLiteral("记住密码"), this), QStringLiteral("chkMima"),
+    chkMima = Named(new QCheckBox(QStringLiteral("记住密码"), this), QStringLiteral("chkMima"),
                     QStringLiteral("记住密码"));
     chkMima->setChecked(settings.rememberPassword());
     edStation = settingEdit(QStringLiteral("edStation"), QStringLiteral("电台名称"),
@@ -70,9 +62,9 @@ FernlowWindow::FernlowWindow(FernlowService& service, FernlowSettings& settings,
     edJMDir = settingEdit(QStringLiteral("edJMDir"), QStringLiteral("下载节目文件存放目录"));
     edGGDir = settingEdit(QStringLiteral("edGGDir"), QStringLiteral("下载广告文件存放目录"));
     const QString bigDisk = QStringLiteral("非常重要！请选择磁盘空间够大的存储器");
-    btnJMDir = named(new QPushButton(QStringLiteral("下载节目文件存放目录"), this),
+    btnJMDir = Named(new QPushButton(QStringLiteral("下载节目文件存放目录"), this),
                      QStringLiteral("btnJMDir"), QStringLiteral("下载节目文件存放目录"), bigDisk);
-    btnGGDir = named(new QPushButton(QStringLiteral("下载广告文件存放目录"), this),
+    btnGGDir = Named(new QPushButton(QStringLiteral("下载广告文件存放目录"), this),
                      QStringLiteral("btnGGDir"), QStringLiteral("下载广告文件存放目录"), bigDisk);
 
     auto* password = new QHBoxLayout;
@@ -93,39 +85,39 @@ FernlowWindow::FernlowWindow(FernlowService& service, FernlowSettings& settings,
     form->addRow(QStringLiteral("广告文件"), gg);
 
     edJMDate =
-        named(new QLineEdit(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), this),
+        Named(new QLineEdit(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), this),
               QStringLiteral("edJMDate"), QStringLiteral("下载日期"));
-    edChl = named(new QLineEdit(QStringLiteral("1,2,3"), this), QStringLiteral("edChl"),
+    edChl = Named(new QLineEdit(QStringLiteral("1,2,3"), this), QStringLiteral("edChl"),
                   QStringLiteral("下载频道"));
-    chkNotify = named(new QCheckBox(QStringLiteral("通知"), this), QStringLiteral("chkNotify"),
+    chkNotify = Named(new QCheckBox(QStringLiteral("通知"), this), QStringLiteral("chkNotify"),
                       QStringLiteral("通知"), QStringLiteral("下载完毕，通知播出机更新节目"));
     btnStart =
-        named(new QPushButton(kStartCaption, this), QStringLiteral("btnStart"), kStartCaption);
+        Named(new QPushButton(kStartCaption, this), QStringLiteral("btnStart"), kStartCaption);
     auto* task = new QHBoxLayout;
     task->addWidget(edJMDate);
     task->addWidget(edChl);
     task->addWidget(chkNotify);
     task->addWidget(btnStart);
 
-    lstTask = named(new QListWidget(this), QStringLiteral("lstTask"), QStringLiteral("下载任务"),
+    lstTask = Named(new QListWidget(this), QStringLiteral("lstTask"), QStringLiteral("下载任务"),
                     QStringLiteral("下载任务"));
-    lstJM = named(new QListWidget(this), QStringLiteral("lstJM"),
+    lstJM = Named(new QListWidget(this), QStringLiteral("lstJM"),
                   QStringLiteral("优先下载节目表的秩序"), QStringLiteral("优先下载节目表的秩序"));
     auto* lists = new QHBoxLayout;
     lists->addWidget(lstTask);
     lists->addWidget(lstJM);
 
-    btnConnect = named(new QPushButton(QStringLiteral("登录连接FTP网站"), this),
+    btnConnect = Named(new QPushButton(QStringLiteral("登录连接FTP网站"), this),
                        QStringLiteral("btnConnect"), QStringLiteral("登录连接FTP网站"));
-    btnUp = named(new QPushButton(QStringLiteral("上级目录"), this), QStringLiteral("btnUp"),
+    btnUp = Named(new QPushButton(QStringLiteral("上级目录"), this), QStringLiteral("btnUp"),
                   QStringLiteral("上级目录"));
-    btnChooseStore = named(new QPushButton(QStringLiteral("选择节目存放总目录"), this),
+    btnChooseStore = Named(new QPushButton(QStringLiteral("选择节目存放总目录"), this),
                            QStringLiteral("btnChooseStore"), QStringLiteral("选择节目存放总目录"),
                            QStringLiteral("选择节目下载总目录(应该包含多个“XX频道”子目录)！"));
-    btnStoreDir = named(new QPushButton(QStringLiteral("存储目录"), this),
+    btnStoreDir = Named(new QPushButton(QStringLiteral("存储目录"), this),
                         QStringLiteral("btnStoreDir"), QStringLiteral("存储目录"));
     lstRemote =
-        named(new QListWidget(this), QStringLiteral("lstRemote"), QStringLiteral("FTP网站目录"));
+        Named(new QListWidget(this), QStringLiteral("lstRemote"), QStringLiteral("FTP网站目录"));
     auto* remoteButtons = new QHBoxLayout;
     remoteButtons->addWidget(btnConnect);
     remoteButtons->addWidget(btnUp);
@@ -133,14 +125,14 @@ FernlowWindow::FernlowWindow(FernlowService& service, FernlowSettings& settings,
     remoteButtons->addWidget(btnStoreDir);
 
     pbFile =
-        named(new QProgressBar(this), QStringLiteral("pbFile"), QStringLiteral("文件下载进度"));
+        Named(new QProgressBar(this), QStringLiteral("pbFile"), QStringLiteral("文件下载进度"));
     pbTask =
-        named(new QProgressBar(this), QStringLiteral("pbTask"), QStringLiteral("任务下载进度"));
+        Named(new QProgressBar(this), QStringLiteral("pbTask"), QStringLiteral("任务下载进度"));
     pbFile->setFormat(QStringLiteral("%v / %m KB"));
     pbTask->setFormat(QStringLiteral("%v / %m"));
-    mmLog = named(new QPlainTextEdit(this), QStringLiteral("mmLog"), QStringLiteral("下载记录"));
+    mmLog = Named(new QPlainTextEdit(this), QStringLiteral("mmLog"), QStringLiteral("下载记录"));
     mmLog->setReadOnly(true);
-    lbTime = named(new QLabel(this), QStringLiteral("lbTime"), QStringLiteral("当前时间"));
+    lbTime = Named(new QLabel(this), QStringLiteral("lbTime"), QStringLiteral("当前时间"));
     task->addWidget(lbTime);
 
     auto* v = new QVBoxLayout(this);
@@ -244,7 +236,7 @@ FernlowWindow::FernlowWindow(FernlowService& service, FernlowSettings& settings,
 
 QLineEdit* FernlowWindow::settingEdit(const QString& key, const QString& caption,
                                       const QString& def) {
-    auto* edit = named(new QLineEdit(m_settings.value(key, def), this), key, caption);
+    auto* edit = Named(new QLineEdit(m_settings.value(key, def), this), key, caption);
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, key] {
         if (edit->text() != m_settings.value(key))
             writeSetting([&] { m_settings.setValue(key, edit->text()); });
