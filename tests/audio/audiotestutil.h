@@ -9,8 +9,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace kavro::test {
@@ -177,5 +180,30 @@ inline std::int64_t lastLoud(const Wav& w, int ch, int threshold = 100) {
             return i;
     return -1;
 }
+
+// Keeps every core busy with spinning threads while it lives, so that a test can show that a
+// result does not depend on how the machine schedules its threads.
+class BusyCores {
+public:
+    BusyCores() {
+        for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+            m_threads.emplace_back([this] {
+                volatile std::uint64_t x = 0;
+                while (!m_stop.load(std::memory_order_relaxed))
+                    x = x + 1;
+            });
+    }
+    ~BusyCores() {
+        m_stop = true;
+        for (auto& t : m_threads)
+            t.join();
+    }
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
 
 }  // namespace kavro::test

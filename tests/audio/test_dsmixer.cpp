@@ -626,28 +626,20 @@ private slots:
     // than the device's makes the stop reset a resampler, a window the busy threads find.
     void playEndIsHandledAtTheStepThatFoundItUnderLoad() {
         QVERIFY(makeTone(path("short22k.wav"), 1000, 0.25, 0.5, 22050, 1).isEmpty());
-        std::atomic<bool> stop{false};
-        std::vector<std::thread> busy;
-        for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
-            busy.emplace_back([&stop] {
-                volatile std::uint64_t x = 0;
-                while (!stop.load(std::memory_order_relaxed))
-                    x = x + 1;
-            });
-        Rig rig(outPath());
-        QSignalSpy spy(rig.ch, &TcbDSMixerChannel::OnPlayEnd);
-        rig.ch->OpenFile(path("short22k.wav"));
         QList<qint64> took;
-        for (int i = 0; i < 300; ++i) {
-            const qint64 start = rig.clock.nowMs();
-            rig.ch->Play();
-            if (!rig.runUntil([&] { return spy.count() > i; }, 2000))
-                break;
-            took << rig.clock.nowMs() - start;
+        {
+            BusyCores busy;
+            Rig rig(outPath());
+            QSignalSpy spy(rig.ch, &TcbDSMixerChannel::OnPlayEnd);
+            rig.ch->OpenFile(path("short22k.wav"));
+            for (int i = 0; i < 300; ++i) {
+                const qint64 start = rig.clock.nowMs();
+                rig.ch->Play();
+                if (!rig.runUntil([&] { return spy.count() > i; }, 2000))
+                    break;
+                took << rig.clock.nowMs() - start;
+            }
         }
-        stop = true;
-        for (auto& b : busy)
-            b.join();
         QCOMPARE(took.size(), 300);
         QCOMPARE(took.count(took.first()), took.size());
     }

@@ -13,12 +13,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
-#include <thread>
 #include <vector>
 
 using namespace kavro;
@@ -200,18 +198,11 @@ void TestRehearsal::manyEndsGiveTheSameRecordsWithEveryCoreBusy() {
     QTemporaryDir outs;
     const RehearsalResult idle = day.rehearse(outs.filePath(QStringLiteral("idle")));
     QVERIFY2(idle.error.isEmpty(), qPrintable(idle.error));
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> busy;
-    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
-        busy.emplace_back([&stop] {
-            volatile std::uint64_t x = 0;
-            while (!stop.load(std::memory_order_relaxed))
-                x = x + 1;
-        });
-    const RehearsalResult loaded = day.rehearse(outs.filePath(QStringLiteral("busy")));
-    stop = true;
-    for (auto& b : busy)
-        b.join();
+    RehearsalResult loaded;
+    {
+        BusyCores busy;
+        loaded = day.rehearse(outs.filePath(QStringLiteral("busy")));
+    }
     QVERIFY2(loaded.error.isEmpty(), qPrintable(loaded.error));
     QCOMPARE(idle.totals.entries, 151);
     for (const QString& record :
