@@ -177,12 +177,8 @@ void TcbAudioFileReader::openDecoder() {
         fail(AVERROR_INVALIDDATA, "no audio format");
 
     const bool eightBit = st->codecpar->codec_id == AV_CODEC_ID_PCM_U8;
-    m_format.wFormatTag = 1;
-    m_format.nChannels = m_sourceChannels == 1 ? 1 : 2;
-    m_format.nSamplesPerSec = std::uint32_t(m_dec->sample_rate);
-    m_format.wBitsPerSample = eightBit ? 8 : 16;
-    m_format.nBlockAlign = std::uint16_t(m_format.nChannels * m_format.wBitsPerSample / 8);
-    m_format.nAvgBytesPerSec = m_format.nSamplesPerSec * m_format.nBlockAlign;
+    m_format = PcmFormat(std::uint32_t(m_dec->sample_rate), m_sourceChannels == 1 ? 1 : 2,
+                         eightBit ? 8 : 16);
     m_pending.reserve(std::size_t(m_format.nAvgBytesPerSec));  // a second: no regrowth later
 }
 

@@ -35,6 +35,17 @@ struct TWaveFormat {
     std::uint16_t cbSize = 0;
 };
 
+// The format of interleaved PCM: its block alignment and byte rate follow from the three.
+inline TWaveFormat PcmFormat(std::uint32_t rate, int channels, int bits) {
+    TWaveFormat f;
+    f.nChannels = std::uint16_t(channels);
+    f.nSamplesPerSec = rate;
+    f.wBitsPerSample = std::uint16_t(bits);
+    f.nBlockAlign = std::uint16_t(channels * bits / 8);
+    f.nAvgBytesPerSec = rate * f.nBlockAlign;
+    return f;
+}
+
 struct TAudioReaderOptions {
     // Network sources only: how long connecting, and each later read, may take before the
     // reader gives up with an error instead of blocking its thread.

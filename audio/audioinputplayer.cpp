@@ -117,12 +117,7 @@ bool TAudioInputPlayer::startWith(std::shared_ptr<TCaptureSource> source, int ta
     m_source = std::move(source);
     TMixBus& bus = m_mixer.bus();
     m_deviceRate = bus.rate();
-    TWaveFormat f;
-    f.nChannels = 2;
-    f.wBitsPerSample = 16;
-    f.nSamplesPerSec = std::uint32_t(m_deviceRate);
-    f.nBlockAlign = 4;
-    f.nAvgBytesPerSec = f.nSamplesPerSec * 4;
+    const TWaveFormat f = PcmFormat(std::uint32_t(m_deviceRate), 2, 16);
     const auto ringBytes = std::uint32_t(std::int64_t(m_deviceRate) * ringMs / 1000) * 4;
     m_voice = std::make_unique<TChannelVoice>(f, ringBytes, m_deviceRate);
     m_targetMs = targetMs;

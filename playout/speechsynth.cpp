@@ -45,13 +45,7 @@ TSpeechJob::TSpeechJob(QString text, qsizetype from, QString voiceIdentifier, in
     // mixer voice takes its input in blocks of a third of a second, which would hold the first
     // words back and put gaps into a ring that is still being filled.
     m_outRate = deviceRate > 0 ? deviceRate : std::max(sampleRate, 1);
-    TWaveFormat f;
-    f.wFormatTag = 1;
-    f.nChannels = 1;
-    f.nSamplesPerSec = std::uint32_t(m_outRate);
-    f.wBitsPerSample = 16;
-    f.nBlockAlign = 2;
-    f.nAvgBytesPerSec = f.nSamplesPerSec * 2;
+    const TWaveFormat f = PcmFormat(std::uint32_t(m_outRate), 1, 16);
     const std::uint32_t ring = std::uint32_t(m_outRate) * 2 * kRingMs / 1000;
     m_voice = std::make_unique<TChannelVoice>(f, ring, m_outRate);
     if (m_outRate != sampleRate && sampleRate > 0) {

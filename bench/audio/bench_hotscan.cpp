@@ -204,12 +204,7 @@ int main() {
     }
 
     {  // A voice's mix at a steady gain.
-        TWaveFormat f;
-        f.nChannels = 2;
-        f.nSamplesPerSec = kRate;
-        f.wBitsPerSample = 16;
-        f.nBlockAlign = 4;
-        f.nAvgBytesPerSec = kRate * 4;
+        const TWaveFormat f = PcmFormat(kRate, 2, 16);
         constexpr std::uint32_t kRingBytes = kRate * 4 * 4;
         TChannelVoice voice(f, kRingBytes, kRate);
         for (std::uint32_t i = 0; i < kRingBytes; ++i)

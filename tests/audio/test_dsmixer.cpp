@@ -289,13 +289,7 @@ private slots:
     // A device that came back as mono renders one sample a frame, whatever the voices were
     // made for: nothing is written past the block it asked for.
     void monoDeviceGetsOneSampleAFrame() {
-        TWaveFormat f;
-        f.nChannels = 2;
-        f.nSamplesPerSec = kRate;
-        f.wBitsPerSample = 16;
-        f.nBlockAlign = 4;
-        f.nAvgBytesPerSec = kRate * 4;
-        TChannelVoice voice(f, kRate * 4, kRate);
+        TChannelVoice voice(PcmFormat(kRate, 2, 16), kRate * 4, kRate);
         for (std::uint32_t i = 0; i < voice.size(); i += 2) {
             const std::int16_t v = 8192;
             std::memcpy(voice.data() + i, &v, 2);
@@ -394,12 +388,7 @@ private slots:
         QFETCH(int, sourceChannels);
         QFETCH(int, deviceChannels);
         QFETCH(int, shortBy);
-        TWaveFormat f;
-        f.nChannels = std::uint16_t(sourceChannels);
-        f.nSamplesPerSec = kRate;
-        f.wBitsPerSample = std::uint16_t(bits);
-        f.nBlockAlign = std::uint16_t(sourceChannels * bits / 8);
-        f.nAvgBytesPerSec = kRate * f.nBlockAlign;
+        const TWaveFormat f = PcmFormat(kRate, sourceChannels, bits);
         constexpr std::uint32_t kRingFrames = 1001;  // no multiple of any vector width
         TChannelVoice voice(f, kRingFrames * f.nBlockAlign, kRate);
         std::mt19937 rng(11);
@@ -466,13 +455,7 @@ private slots:
     }
     void voiceStartsOnItsFrame() {
         QFETCH(int, startFrame);
-        TWaveFormat f;
-        f.nChannels = 1;
-        f.nSamplesPerSec = kRate;
-        f.wBitsPerSample = 16;
-        f.nBlockAlign = 2;
-        f.nAvgBytesPerSec = kRate * 2;
-        TChannelVoice voice(f, kRate * 2, kRate);
+        TChannelVoice voice(PcmFormat(kRate, 1, 16), kRate * 2, kRate);
         for (std::uint32_t i = 0; i < voice.size(); i += 2) {
             const std::int16_t v = 8192;
             std::memcpy(voice.data() + i, &v, 2);
