@@ -44,21 +44,19 @@ CheckDayOptions ParseCheckDayOptions(const QStringList& args) {
     if (!o.requested)
         return o;
     ArgumentWalk walk(args);
-    auto fail = [&](const QString& why) { walk.fail(why); };
-    auto value = [&] { return walk.value(); };
     while (walk.next()) {
         const QString a = walk.option();
         if (a == QLatin1String("--check-day")) {
-            const QString v = value();
+            const QString v = walk.value();
             o.day = QDate::fromString(v, Qt::ISODate);
             if (!o.day.isValid())
-                fail(QStringLiteral("--check-day wants YYYY-MM-DD, not \"%1\"").arg(v));
+                walk.fail(QStringLiteral("--check-day wants YYYY-MM-DD, not \"%1\"").arg(v));
         } else if (a == QLatin1String("--home")) {
-            o.home = value();
+            o.home = walk.value();
         } else if (a == QLatin1String("--json")) {
             o.json = true;
         } else {
-            fail(QStringLiteral("--check-day does not go with \"%1\"").arg(a));
+            walk.fail(QStringLiteral("--check-day does not go with \"%1\"").arg(a));
         }
     }
     o.error = walk.error();

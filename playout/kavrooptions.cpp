@@ -49,8 +49,6 @@ QString KavroUsageText() {
 KavroOptions ParseKavroOptions(const QStringList& args) {
     KavroOptions o;
     ArgumentWalk walk(args);
-    auto fail = [&](const QString& why) { walk.fail(why); };
-    auto value = [&] { return walk.value(); };
     while (walk.next()) {
         const QString a = walk.option();
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
@@ -60,43 +58,44 @@ KavroOptions ParseKavroOptions(const QStringList& args) {
         } else if (a == QLatin1String("--headless")) {
             o.headless = true;
         } else if (a == QLatin1String("--home")) {
-            o.home = value();
+            o.home = walk.value();
         } else if (a == QLatin1String("--clock")) {
-            const QString v = value();
+            const QString v = walk.value();
             const QDateTime t = QDateTime::fromString(v, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             if (!t.isValid())
-                fail(QStringLiteral("--clock wants \"YYYY-MM-DD HH:MM:SS\", not \"%1\"").arg(v));
+                walk.fail(
+                    QStringLiteral("--clock wants \"YYYY-MM-DD HH:MM:SS\", not \"%1\"").arg(v));
             else
                 o.clock = t;
         } else if (a == QLatin1String("--speed")) {
-            const QString v = value();
+            const QString v = walk.value();
             bool ok = false;
             o.speed = v.toDouble(&ok);
             if (!ok || o.speed <= 0 || o.speed > 10000)
-                fail(QStringLiteral("--speed wants a number above 0 up to 10000, not \"%1\"")
-                         .arg(v));
+                walk.fail(QStringLiteral("--speed wants a number above 0 up to 10000, not \"%1\"")
+                              .arg(v));
         } else if (a == QLatin1String("--virtual-devices")) {
-            const QString v = value();
+            const QString v = walk.value();
             bool ok = false;
             o.virtualDevices = v.toInt(&ok);
             if (!ok || o.virtualDevices < 0 || o.virtualDevices > 64)
-                fail(QStringLiteral("--virtual-devices wants 0 to 64, not \"%1\"").arg(v));
+                walk.fail(QStringLiteral("--virtual-devices wants 0 to 64, not \"%1\"").arg(v));
         } else if (a == QLatin1String("--backup")) {
             o.backup = true;
         } else if (a == QLatin1String("--listen")) {
-            o.listen = value();
+            o.listen = walk.value();
         } else if (a == QLatin1String("--virtual-inputs")) {
-            o.virtualInputs = value();
+            o.virtualInputs = walk.value();
         } else if (a == QLatin1String("--aircheck")) {
-            o.airCheckDir = value();
+            o.airCheckDir = walk.value();
         } else if (a == QLatin1String("--run-for")) {
-            const QString v = value();
+            const QString v = walk.value();
             bool ok = false;
             o.runForSeconds = v.toInt(&ok);
             if (!ok || o.runForSeconds < 0)
-                fail(QStringLiteral("--run-for wants whole seconds, not \"%1\"").arg(v));
+                walk.fail(QStringLiteral("--run-for wants whole seconds, not \"%1\"").arg(v));
         } else {
-            fail(QStringLiteral("unknown option \"%1\"").arg(a));
+            walk.fail(QStringLiteral("unknown option \"%1\"").arg(a));
         }
     }
     o.error = walk.error();

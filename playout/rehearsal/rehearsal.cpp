@@ -83,43 +83,42 @@ QString RehearsalUsageText() {
 RehearsalOptions ParseRehearsalOptions(const QStringList& args) {
     RehearsalOptions o;
     ArgumentWalk walk(args);
-    auto fail = [&](const QString& why) { walk.fail(why); };
-    auto value = [&] { return walk.value(); };
     while (walk.next()) {
         const QString a = walk.option();
         if (a == QLatin1String("--home")) {
-            o.home = value();
+            o.home = walk.value();
         } else if (a == QLatin1String("--rehearse")) {
-            const QString v = value();
+            const QString v = walk.value();
             o.day = QDate::fromString(v, QStringLiteral("yyyy-MM-dd"));
             if (!o.day.isValid())
-                fail(QStringLiteral("--rehearse wants a date YYYY-MM-DD, not \"%1\"").arg(v));
+                walk.fail(QStringLiteral("--rehearse wants a date YYYY-MM-DD, not \"%1\"").arg(v));
         } else if (a == QLatin1String("--channels")) {
-            const QString v = value();
+            const QString v = walk.value();
             for (const QString& part : v.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
                 bool ok = false;
                 const int n = part.trimmed().toInt(&ok);
                 if (!ok || n < 1 || n > kChannelCount)
-                    fail(QStringLiteral("--channels wants channel numbers 1 to 8, not \"%1\"")
-                             .arg(v));
+                    walk.fail(QStringLiteral("--channels wants channel numbers 1 to 8, not \"%1\"")
+                                  .arg(v));
                 else if (!o.channels.contains(n))
                     o.channels << n;
             }
             if (o.channels.isEmpty())
-                fail(QStringLiteral("--channels wants channel numbers 1 to 8, not \"%1\"").arg(v));
+                walk.fail(
+                    QStringLiteral("--channels wants channel numbers 1 to 8, not \"%1\"").arg(v));
         } else if (a == QLatin1String("--out")) {
-            o.out = value();
+            o.out = walk.value();
         } else if (a == QLatin1String("--aircheck")) {
             o.airCheck = true;
         } else if (a == QLatin1String("--headless")) {
             // A rehearsal never shows a window; the word is welcome for scripts that always give
             // it.
         } else {
-            fail(QStringLiteral("unknown option for a rehearsal \"%1\"").arg(a));
+            walk.fail(QStringLiteral("unknown option for a rehearsal \"%1\"").arg(a));
         }
     }
     if (!o.day.isValid())
-        fail(QStringLiteral("--rehearse needs a date YYYY-MM-DD"));
+        walk.fail(QStringLiteral("--rehearse needs a date YYYY-MM-DD"));
     o.error = walk.error();
     return o;
 }
