@@ -112,9 +112,11 @@ void AsRunLog::endAll(const QString& outcome) {
 bool AsRunLog::write(const AsRunLine& line) {
     const QString file = path();
     QString error;
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    const int fd = ::open(QFile::encodeName(file).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const QByteArray name = QFile::encodeName(file);
+    int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // The folder is made once, when the first line of a station finds it missing.
+    if (fd < 0 && errno == ENOENT && QDir().mkpath(QFileInfo(file).absolutePath()))
+        fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = errnoText();
     } else {
